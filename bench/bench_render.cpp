@@ -232,6 +232,7 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
     const double masked = renderMilliseconds(*photo.value, withPerspective(typical), 0);
     const double stroked = renderMilliseconds(*photo.value, withStrokes(typical), 0);
     const double small = renderMilliseconds(*photo.value, withStrokes(typical), 256);
+    const double plainSmall = renderMilliseconds(*photo.value, typical, 256);
     const double mostMasks = renderMilliseconds(*photo.value, withMostMaskStrokes(typical), 0, 1);
     const double mostClones =
         renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.25), 0, 1);
@@ -241,8 +242,8 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
         renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.25), 256, 1);
     const double mostThinClonesSmall =
         renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.002), 256, 1);
-    if (std::min({plain, perspective, masked, stroked, small, mostMasks, mostClones, mostThinClones,
-                  mostClonesSmall, mostThinClonesSmall}) < 0)
+    if (std::min({plain, perspective, masked, stroked, small, plainSmall, mostMasks, mostClones,
+                  mostThinClones, mostClonesSmall, mostThinClonesSmall}) < 0)
         return false;
     std::printf("render alone, best of %d: typical recipe %.0f ms\n", kRuns, plain);
     std::printf("vertical 30: with its radial mask %.0f ms, without %.0f ms; ratio %.2f (goal <= "
@@ -254,12 +255,16 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
     std::printf("the most strokes a recipe holds: 16 x 13 brush layers of 256 x 4000 points "
                 "%.0f ms\n",
                 mostMasks);
+    // Clones are copies made at the render's size: a small render of them
+    // costs a few small renders, not the photograph's own size.
+    const double smallGoal = 4 * plainSmall + 150;
+    std::printf("typical recipe at 256 px %.0f ms\n", plainSmall);
     std::printf("128 clone strokes of 4000 points, radius 0.25: %.0f ms, ratio to typical %.2f "
-                "(goal <= 2); at 256 px %.0f ms (goal <= 1000)\n",
-                mostClones, mostClones / plain, mostClonesSmall);
+                "(goal <= 2); at 256 px %.0f ms (goal <= %.0f, 4 x typical + 150)\n",
+                mostClones, mostClones / plain, mostClonesSmall, smallGoal);
     std::printf("128 clone strokes of 4000 points, radius 0.002: %.0f ms, ratio to typical %.2f "
-                "(goal <= 2); at 256 px %.0f ms (goal <= 1000)\n",
-                mostThinClones, mostThinClones / plain, mostThinClonesSmall);
+                "(goal <= 2); at 256 px %.0f ms (goal <= %.0f, 4 x typical + 150)\n",
+                mostThinClones, mostThinClones / plain, mostThinClonesSmall, smallGoal);
     return true;
 }
 
@@ -792,10 +797,9 @@ bool timeRemovalSizes(const QString& file, const char* kind)
         if (!onCanvas(before)) return false;
         t[Later] = ms([&] { return onCanvas(strokes); });
         t[Unchanged] = ms([&] { return onCanvas(strokes); });
-        // A 2560-pixel export healed a copy of twice its side, its fills
-        // carried on no finer than the export shows them.
+        // A 2560-pixel export healed a copy of twice its side.
         t[ExportBefore] = ms([&] {
-            return heal::apply(own->scaledToFit(5120), first, 0.5).scaledToFit(2560).width > 0;
+            return heal::apply(own->scaledToFit(5120), first).scaledToFit(2560).width > 0;
         });
         t[ExportMade] = ms([&] {
             heal::forgetRetouches();
@@ -841,6 +845,12 @@ bool timeRemovalSizes(const QString& file, const char* kind)
                 "1.3); strokes unchanged %.0f ms\n",
                 kStrokes, kStrokes - 1, median(times[Later]), median(times[Later]) / anchor,
                 ownRatios(Later), median(times[Unchanged]));
+    // A later stroke of the same size against the first, each run's own.
+    std::vector<double> laterOnFirst;
+    for (size_t i = 0; i < times[Later].size(); ++i)
+        laterOnFirst.push_back(times[Later][i] / times[FirstHeld][i]);
+    std::printf("  stroke %d against the first stroke: ratio %.2f, of each run %.2f (goal <= 1.0)\n",
+                kStrokes, median(times[Later]) / median(times[FirstHeld]), median(laterOnFirst));
     std::printf("  2560 px export: before, healed at 5120 px %.0f ms; now, the fill made and "
                 "rendered %.0f ms, kept and rendered %.0f ms\n",
                 median(times[ExportBefore]), median(times[ExportMade]), median(times[ExportKept]));

@@ -1,6 +1,6 @@
-// Removal, clone and red-eye strokes applied in list order. Removal synthesises
-// texture on a region around the stroke only, so that its cost does not grow
-// with the photograph; a recipe beyond its work is retouched smaller.
+// One stroke on the picture: what it reads and writes, and the stage that
+// makes it. Removal synthesises texture on a region around the stroke only, so
+// that its cost does not grow with the photograph.
 #include "heal.h"
 
 #include "detail/dabpath.h"
@@ -8,8 +8,6 @@
 #include "detail/outofmemory.h"
 #include "foundation.h"
 #include "recipelimits.h"
-
-#include <numeric>
 
 #include <sys/mman.h>
 
@@ -86,6 +84,14 @@ double removalPath(const HealStroke& stroke, double brush, int width, int height
     return reach;
 }
 
+// The points of a clone, brush pixels wide: a sixteenth of the brush apart
+// they follow a hand-drawn curve to within a 2000th of the brush.
+void clonePath(const HealStroke& stroke, double brush, int width, int height,
+               std::vector<QPointF>& path)
+{
+    dabs::thinned(stroke.points, width, height, std::max(brush / 16, 0.5), path);
+}
+
 } // namespace
 
 detail::Reach detail::strokeReach(const HealStroke& stroke, const MaskPicture& mask, int width,
@@ -107,162 +113,93 @@ detail::Reach detail::strokeReach(const HealStroke& stroke, const MaskPicture& m
         return {region, region};
     }
     if (stroke.points.isEmpty()) return {};
-    const Rect whole{0, 0, width - 1, height - 1};
-    if (stroke.clone) return {whole, whole};
+    const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
     std::vector<QPointF> path;
-    const double reach =
-        removalPath(stroke, std::max(radiusOf(stroke) * longSide, 1.5), width, height, path);
+    if (stroke.clone) {
+        clonePath(stroke, brush, width, height, path);
+        const Rect box = boxAround(path, brush, width, height);
+        if (box.empty()) return {};
+        const Rect from = cloneSource(box, offsetOf(stroke), width, height);
+        if (from.empty()) return {box, box};
+        return {{std::min(box.left, from.left), std::min(box.top, from.top),
+                 std::max(box.right, from.right), std::max(box.bottom, from.bottom)},
+                box};
+    }
+    const double reach = removalPath(stroke, brush, width, height, path);
     // The fill writes only the discs, within their box.
     const Rect box = boxAround(path, reach, width, height);
     if (box.empty()) return {};
     return {regionAround(box, width, height), box};
 }
 
-// Each fill is made as the cost up to its stroke says.
-void detail::strokesInPlace(ImageBuffer& result, const Window& window,
-                            const QList<HealStroke>& strokes,
-                            const std::vector<MaskPicture>& pictures, double seen, StrokeSpan& span,
-                            Traced* traced)
+bool detail::synthesises(const HealStroke& stroke)
 {
-    if (result.width < 1 || result.height < 1 || strokes.isEmpty()) return;
+    if (stroke.redEye || stroke.clone) return false;
+    return !stroke.points.isEmpty() || !stroke.maskPng.isEmpty();
+}
 
+void detail::strokeOn(ImageBuffer& picture, const Window& window, const HealStroke& stroke,
+                      const MaskPicture& mask, qsizetype index, Traced* traced)
+{
+    if (picture.width < 1 || picture.height < 1) return;
     const double longSide = std::max(window.width, window.height);
-    const auto [pad, growth] = removalPadding(longSide);
-
-    CloneRoom cloneRoom;
-    RemovalRoom removalRoom;
-    cloneRoom.traced = traced;
-    removalRoom.traced = traced;
-    const qsizetype count = std::min(
-        {strokes.size(), recipe::kMaxHealStrokes, span.end < 0 ? strokes.size() : span.end});
-    for (qsizetype i = span.first; i < count; ++i) {
-        const HealStroke& stroke = strokes.at(i);
-        // Every stroke takes its seed, also one that does nothing, so that a
-        // stroke's texture depends only on its place in the list.
-        const auto seed = static_cast<std::uint32_t>(i + 2);
-        addStrokeWork(span.spent, stroke, pictures[static_cast<size_t>(i)], window.width,
-                      window.height);
-        const FillShares shares = fillSharesFor(span.spent, seen);
-        if (stroke.redEye) {
-            traceFill(removalRoom);
-            if (!stroke.points.isEmpty()) redEye(result, window, stroke, longSide);
-            cloneRoom.changed();
-            removalRoom.changed();
-            continue;
-        }
-        // A mask picture, when there is one, replaces the points of a removal.
-        if (!stroke.clone && !stroke.maskPng.isEmpty()) {
-            const MaskPicture& mask = pictures[static_cast<size_t>(i)];
-            // The mask pictures' growth lies beyond what they paint: blended over.
-            FillShares pictureShares = shares;
-            pictureShares.feather = std::min(growth, kMostFeather);
-            // One not kept is decoded again, alone, at the size worked at.
-            if (!mask.painted.isEmpty() && mask.part.isNull())
-                removeMaskPicture(result, window,
-                                  decodeMask(stroke.maskPng, window.width, window.height, false),
-                                  pad, growth, seed, pictureShares, removalRoom);
-            else if (!mask.painted.isEmpty())
-                removeMaskPicture(result, window, mask, pad, growth, seed, pictureShares,
-                                  removalRoom);
-            cloneRoom.changed();
-            continue;
-        }
-        if (stroke.points.isEmpty()) continue;
-        const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
-        std::vector<QPointF> path;
-        if (stroke.clone) {
-            // Points a sixteenth of the brush apart follow a hand-drawn curve
-            // to within a 2000th of the brush.
-            dabs::thinned(stroke.points, window.width, window.height, std::max(brush / 16, 0.5),
-                          path);
-            traceFill(removalRoom);
-            cloneAlong(result, path, brush, offsetOf(stroke), cloneRoom);
-            removalRoom.changed();
-            continue;
-        }
-        const double reach = removalPath(stroke, brush, window.width, window.height, path);
-        // The disc's pad lies beyond the brush: blended over.
-        FillShares pathShares = shares;
-        pathShares.feather =
-            std::clamp(static_cast<int>(std::floor(reach - brush)), 1, kMostFeather);
-        removePath(result, window, path, reach, seed, pathShares, removalRoom);
-        cloneRoom.changed();
+    // A stroke's texture depends only on its place in the list.
+    const auto seed = static_cast<std::uint32_t>(index + 2);
+    if (stroke.redEye) {
+        if (!stroke.points.isEmpty()) redEye(picture, window, stroke, longSide);
+        return;
     }
-    traceFill(removalRoom);
+    const double brush = std::max(radiusOf(stroke) * longSide, 1.5);
+    std::vector<QPointF> path;
+    if (stroke.clone) {
+        if (stroke.points.isEmpty()) return;
+        clonePath(stroke, brush, window.width, window.height, path);
+        cloneAlong(picture, window, path, brush, offsetOf(stroke));
+        return;
+    }
+    // Each fill is made as its own stroke's cost says: a stroke costs the
+    // same whatever came before it.
+    Work own;
+    addStrokeWork(own, stroke, mask, window.width, window.height);
+    FillShares shares = fillSharesFor(own, 1);
+    RemovalRoom room;
+    room.traced = traced;
+    // A mask picture, when there is one, replaces the points of a removal.
+    if (!stroke.maskPng.isEmpty()) {
+        const auto [pad, growth] = removalPadding(longSide);
+        // The mask pictures' growth lies beyond what they paint: blended over.
+        shares.feather = std::min(growth, kMostFeather);
+        // One not kept is decoded again, alone, at the size worked at.
+        if (!mask.painted.isEmpty() && mask.part.isNull())
+            removeMaskPicture(picture, window,
+                              decodeMask(stroke.maskPng, window.width, window.height, false), pad,
+                              growth, seed, shares, room);
+        else if (!mask.painted.isEmpty())
+            removeMaskPicture(picture, window, mask, pad, growth, seed, shares, room);
+        traceFill(room);
+        return;
+    }
+    if (stroke.points.isEmpty()) return;
+    const double reach = removalPath(stroke, brush, window.width, window.height, path);
+    // The disc's pad lies beyond the brush: blended over.
+    shares.feather = std::clamp(static_cast<int>(std::floor(reach - brush)), 1, kMostFeather);
+    removePath(picture, window, path, reach, seed, shares, room);
+    traceFill(room);
 }
 
-namespace
+void detail::copiesOn(ImageBuffer& picture, const QList<HealStroke>& strokes, qsizetype from)
 {
-
-ImageBuffer applyStrokes(const ImageBuffer& source, const Window& window,
-                         const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
-                         double seen, Traced* traced = nullptr)
-{
-    ImageBuffer result;
-    result.width = source.width;
-    result.height = source.height;
-    copyOnHugePages(source.pixels, result.pixels);
-    StrokeSpan all;
-    strokesInPlace(result, window, strokes, pictures, seen, all, traced);
-    return result;
+    const Window whole{0, 0, picture.width, picture.height};
+    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < count; ++i)
+        if (!synthesises(strokes.at(i))) strokeOn(picture, whole, strokes.at(i), {}, i);
 }
 
-// The part of source reduced to width × height that reach covers. Each pixel
-// is the mean of its box: even a small part is worth every thread.
-ImageBuffer reducedPart(const ImageBuffer& source, int width, int height, const Rect& reach)
+ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)
 {
-    ImageBuffer part(reach.width(), reach.height());
-    parallelRows(part.height, [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-            for (int x = 0; x < part.width; ++x)
-                source.reducedPixel(width, height, reach.left + x, reach.top + y,
-                                    pixelAt(part, x, y));
-    });
-    return part;
-}
-
-ImageBuffer applyWithinWork(const ImageBuffer& source, const QList<HealStroke>& strokes,
-                            double seen)
-{
-    const std::vector<MaskPicture> pictures = lookAtMasks(strokes, source.width, source.height);
-    const Window whole{0, 0, source.width, source.height};
-    if (source.width < 1 || source.height < 1)
-        return applyStrokes(source, whole, strokes, pictures, seen);
-    const Work work = retouchWork(strokes, pictures, source.width, source.height);
-    const double scale = retouchScale(work);
-    if (scale >= 1) return applyStrokes(source, whole, strokes, pictures, seen);
-    const int longSide = std::max(source.width, source.height);
-    const int side = std::max(static_cast<int>(longSide * scale), kMinFillSide);
-    const QSize reduced = source.sizeToFit(side);
-    const double reducedSeen = seen * longSide / std::max(reduced.width(), reduced.height());
-    // Mask pictures' removals read and write only their regions: only the
-    // part of the picture those reach is reduced and brought back.
-    const Work reducedWork = retouchWork(strokes, pictures, reduced.width(), reduced.height());
-    const Rect& reach = reducedWork.reach;
-    if (reach.empty()) return applyStrokes(source, whole, strokes, pictures, seen);
-    const Window window{reach.left, reach.top, reduced.width(), reduced.height()};
-    const ImageBuffer part = reach == Rect{0, 0, reduced.width() - 1, reduced.height() - 1}
-                                 ? source.scaledToFit(side)
-                                 : reducedPart(source, reduced.width(), reduced.height(), reach);
-    // Each pixel of the part first comes from itself.
-    Traced traced;
-    traced.width = part.width;
-    traced.from.resize(static_cast<size_t>(part.width) * part.height);
-    std::iota(traced.from.begin(), traced.from.end(), 0);
-    traced.removed.assign(traced.from.size(), 0);
-    const ImageBuffer retouched =
-        applyStrokes(part, window, strokes, pictures, reducedSeen, &traced);
-    return enlargedRetouch(source, part, retouched, window, traced);
-}
-
-} // namespace
-
-ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes, double seen)
-{
-    ImageBuffer result;
-    if (!develop::finishedInMemory([&] { result = applyWithinWork(source, strokes, seen); }))
-        return {};
-    return result;
+    const std::shared_ptr<const Retouch> retouch = retouchOf(source, strokes);
+    if (!retouch) return {};
+    return retouchedAtOwnSize(source, *retouch);
 }
 
 } // namespace brevo::heal

@@ -15,12 +15,15 @@
 namespace brevo::heal
 {
 
-// The source with every stroke applied in list order. Positions are shares of
-// the picture's sides, radii shares of its long side. seen is the share of the
-// source's size at which the result is looked at (a render reduces it): the
-// fills synthesise their texture no finer than that. No picture when memory
-// runs out.
-ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes, double seen = 1);
+// The source with every stroke applied in list order: retouchedAtOwnSize of
+// retouchOf. Positions are shares of the picture's sides, radii shares of its
+// long side. No picture when memory runs out.
+ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes);
+
+// Whether any of strokes synthesises texture (a removal). Only those need a
+// retouch made at the photograph's own size; clones and red-eye corrections
+// are copies, made at the size of each render.
+bool needsRetouch(const QList<HealStroke>& strokes);
 
 // What a recipe's strokes change on the photograph at its own size: the
 // difference they make, kept in square tiles where they make one. Made once,
@@ -28,20 +31,16 @@ ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes, d
 // recipe shows one fill, however large.
 struct Retouch {
     static constexpr int kTile = 32;
-    // What strokes cost as the fills count it, pixels rewritten and filled.
-    struct Cost {
-        double rewritten = 0, pictures = 0, fill = 0, finish = 0;
-    };
     int width = 0, height = 0; // of the photograph it was made on
     QList<HealStroke> strokes;
+    // How many of the strokes the tiles hold: those up to the last that
+    // synthesises. The copies after it are made at the size of each render.
+    qsizetype made = 0;
     std::vector<int> tiles;    // per tile, row-major: its place in deltas, or -1
     std::vector<float> deltas; // kTile × kTile pixels of three values a tile
-    // The retouched pixels of the same tiles, and the strokes' cost: a
-    // retouch of more strokes goes on from there when the strokes were made
-    // one by one at the photograph's own size (extendable).
+    // The retouched pixels of the same tiles: a retouch of more strokes goes
+    // on from there.
     std::vector<float> pixels;
-    Cost cost;
-    bool extendable = false;
 
     size_t bytes() const
     {
@@ -50,22 +49,26 @@ struct Retouch {
 };
 
 // The retouch of photograph, at its own size, by strokes; null when memory
-// runs out. With from, a retouch of the same photograph by the first of
-// strokes, only the strokes after those are made, on its pixels: the result
-// is the same to the bit as made from nothing. Each stroke works on its
-// region only.
+// runs out. Each stroke is made once, on the retouch of the strokes before
+// it, within the pixels it reads, and at a work bound of its own: one too
+// large for the photograph's own size is synthesised reduced, alone, and
+// brought back. So with from, a retouch of the same photograph by the first
+// of strokes, only the strokes after those are made, on its pixels, and the
+// result is the same to the bit as made from nothing: a later stroke never
+// remakes an earlier one.
 std::shared_ptr<const Retouch> retouchOf(const ImageBuffer& photograph,
                                          const QList<HealStroke>& strokes,
                                          const Retouch* from = nullptr);
 
-// The photograph at its own size with the retouch's pixels in place: what
-// apply gives for the retouch's strokes.
+// The photograph at its own size with the retouch's pixels in place and its
+// copies made: what apply gives for the retouch's strokes.
 ImageBuffer retouchedAtOwnSize(const ImageBuffer& photograph, const Retouch& retouch);
 
 // source, the photograph the retouch was made on at any size, with the
 // retouch carried over: each pixel gains the mean difference over the part of
 // the photograph it stands for, as a box reduction of the retouched
-// photograph would give it. No picture when memory runs out.
+// photograph would give it; then the copies after the syntheses are made at
+// the source's size. No picture when memory runs out.
 ImageBuffer retouched(const ImageBuffer& source, const Retouch& retouch);
 
 // Fills the masked pixels (mask: one byte per pixel, 0 or 1) of a region of

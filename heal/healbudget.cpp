@@ -1,5 +1,5 @@
-// The work budget: what a recipe's strokes cost, and how much smaller its
-// fills or the whole retouch are made so that it stays within its bound.
+// The work budget: what a stroke costs, and how much smaller its fill, or the
+// stroke as a whole, is made so that it stays within its bound.
 #include "detail/healwork.h"
 
 #include "detail/dabpath.h"
@@ -13,11 +13,11 @@ namespace
 {
 
 // Each clone stroke rewrites its box; a removal passes over its region about
-// kRemovalPasses times (the mask, the copy in and out, the fill). A recipe
-// whose strokes together would rewrite more than this many pictures' worth is
-// retouched on the picture reduced until they do not, and brought back to
-// full size.
-constexpr double kRetouchWorkPictures = 8;
+// kRemovalPasses times (the mask, the copy in and out, the fill). A removal
+// whose passes would rewrite more than this many pictures' worth (a region
+// over half the picture) is synthesised on the picture reduced until they do
+// not, and brought back to full size.
+constexpr double kStrokeWorkPictures = 3;
 constexpr double kRemovalPasses = 6;
 // A recipe whose fills would together synthesise more than this many pixels
 // of hole has every hole filled smaller, by the same share of its side. One
@@ -111,16 +111,6 @@ void addStrokeWork(Work& work, const HealStroke& stroke, const MaskPicture& mask
     work.finish += holeWithin(region, 2 * reach * length + M_PI * reach * reach);
 }
 
-Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
-                 int width, int height)
-{
-    Work work;
-    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
-    for (qsizetype i = 0; i < count; ++i)
-        addStrokeWork(work, strokes.at(i), pictures[static_cast<size_t>(i)], width, height);
-    return work;
-}
-
 FillShares fillSharesFor(const Work& work, double seen)
 {
     // Texture finer than the result is seen at would be lost to its reduction:
@@ -134,10 +124,10 @@ FillShares fillSharesFor(const Work& work, double seen)
     return shares;
 }
 
-double retouchScale(const Work& work)
+double strokeScale(const Work& work)
 {
-    return work.pictures <= kRetouchWorkPictures ? 1.0
-                                                 : std::sqrt(kRetouchWorkPictures / work.pictures);
+    return work.pictures <= kStrokeWorkPictures ? 1.0
+                                                : std::sqrt(kStrokeWorkPictures / work.pictures);
 }
 
 } // namespace brevo::heal::detail

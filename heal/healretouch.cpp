@@ -8,8 +8,11 @@
 #include "parallel.h"
 #include "recipelimits.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace brevo::heal
 {
@@ -152,40 +155,53 @@ void takeChanges(const ImageBuffer& photograph, Retouch& r, const ImageBuffer& p
     });
 }
 
-detail::Work workOf(const Retouch::Cost& cost)
+// The retouch r of the strokes before the index-th goes on by it, within the
+// pixels it reads.
+void madeAtOwnSize(const ImageBuffer& photograph, Retouch& r, const HealStroke& stroke,
+                   const detail::MaskPicture& mask, qsizetype index, const detail::Reach& reach)
 {
-    detail::Work work;
-    work.rewritten = cost.rewritten;
-    work.pictures = cost.pictures;
-    work.fill = cost.fill;
-    work.finish = cost.finish;
-    return work;
+    ImageBuffer part = stateWithin(photograph, r, reach.reads);
+    detail::strokeOn(part, {reach.reads.left, reach.reads.top, r.width, r.height}, stroke, mask,
+                     index);
+    takeChanges(photograph, r, part, reach.reads, reach.writes);
 }
 
-Retouch::Cost costOf(const detail::Work& work)
+// A stroke whose own work the photograph's own size cannot hold: synthesised
+// alone on the retouch before it reduced by scale, and brought back to full
+// size where it changed something.
+void madeReduced(const ImageBuffer& photograph, Retouch& r, const HealStroke& stroke,
+                 const detail::MaskPicture& mask, qsizetype index, double scale)
 {
-    return {work.rewritten, work.pictures, work.fill, work.finish};
-}
-
-// The retouch made the whole way, on a retouched copy of the whole
-// photograph: for strokes whose work has the photograph retouched smaller.
-std::shared_ptr<Retouch> madeWhole(const ImageBuffer& photograph, const QList<HealStroke>& strokes)
-{
-    const ImageBuffer healed = apply(photograph, strokes);
-    if (healed.pixels.size() != photograph.pixels.size()) return {};
-    auto made = std::make_shared<Retouch>();
-    made->width = photograph.width;
-    made->height = photograph.height;
-    made->strokes = strokes;
-    made->tiles.assign(
-        static_cast<size_t>(tilesAlong(photograph.width)) * tilesAlong(photograph.height), -1);
-    if (photograph.width < 1 || photograph.height < 1) return made;
-    const detail::Rect whole{0, 0, photograph.width - 1, photograph.height - 1};
-    takeChanges(photograph, *made, healed, whole, whole);
-    return made;
+    const int longSide = std::max(r.width, r.height);
+    const QSize reduced =
+        photograph.sizeToFit(std::max(static_cast<int>(longSide * scale), detail::kMinFillSide));
+    const detail::Reach reach = detail::strokeReach(stroke, mask, reduced.width(), reduced.height());
+    if (reach.reads.empty()) return;
+    const detail::Rect whole{0, 0, r.width - 1, r.height - 1};
+    const ImageBuffer state = stateWithin(photograph, r, whole);
+    const ImageBuffer before =
+        detail::reducedPart(state, reduced.width(), reduced.height(), reach.reads);
+    // Each pixel of the part first comes from itself.
+    detail::Traced traced;
+    traced.width = before.width;
+    traced.from.resize(static_cast<size_t>(before.width) * before.height);
+    std::iota(traced.from.begin(), traced.from.end(), 0);
+    traced.removed.assign(traced.from.size(), 0);
+    ImageBuffer after = before;
+    const detail::Window window{reach.reads.left, reach.reads.top, reduced.width(),
+                                reduced.height()};
+    detail::strokeOn(after, window, stroke, mask, index, &traced);
+    takeChanges(photograph, r, detail::enlargedRetouch(state, before, after, window, traced), whole,
+                whole);
 }
 
 } // namespace
+
+bool needsRetouch(const QList<HealStroke>& strokes)
+{
+    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+    return std::any_of(strokes.begin(), strokes.begin() + count, detail::synthesises);
+}
 
 std::shared_ptr<const Retouch> retouchOf(const ImageBuffer& photograph,
                                          const QList<HealStroke>& strokes, const Retouch* from)
@@ -194,44 +210,37 @@ std::shared_ptr<const Retouch> retouchOf(const ImageBuffer& photograph,
     const bool finished = develop::finishedInMemory([&] {
         const int w = photograph.width, h = photograph.height;
         const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
-        const bool goesOn = from && from->extendable && from->width == w && from->height == h &&
+        const bool goesOn = from && from->width == w && from->height == h &&
                             from->strokes.size() <= count &&
                             std::equal(from->strokes.begin(), from->strokes.end(), strokes.begin());
-        const qsizetype first = goesOn ? from->strokes.size() : 0;
-        // Only the strokes still to make have their mask pictures looked at.
-        const std::vector<detail::MaskPicture> pictures = detail::lookAtMasks(strokes, w, h, first);
-        detail::Work spent = goesOn ? workOf(from->cost) : detail::Work();
-        detail::Work total = spent;
-        for (qsizetype i = first; i < count; ++i)
-            detail::addStrokeWork(total, strokes.at(i), pictures[static_cast<size_t>(i)], w, h);
-        if (w < 1 || h < 1 || detail::retouchScale(total) < 1) {
-            made = madeWhole(photograph, strokes);
-            return;
-        }
         made = goesOn ? std::make_shared<Retouch>(*from) : std::make_shared<Retouch>();
         made->width = w;
         made->height = h;
         made->strokes = strokes;
         if (!goesOn) made->tiles.assign(static_cast<size_t>(tilesAlong(w)) * tilesAlong(h), -1);
-        // Each stroke on the photograph as the strokes before it left it,
-        // within the pixels it reads and writes.
-        for (qsizetype i = first; i < count; ++i) {
-            const detail::Reach reach =
-                detail::strokeReach(strokes.at(i), pictures[static_cast<size_t>(i)], w, h);
-            if (reach.reads.empty()) {
-                detail::addStrokeWork(spent, strokes.at(i), pictures[static_cast<size_t>(i)], w, h);
+        // The tiles hold the strokes up to the last that synthesises; the
+        // copies after it are made at each render's size.
+        const qsizetype first = goesOn ? from->made : 0;
+        qsizetype last = first;
+        for (qsizetype i = first; i < count; ++i)
+            if (detail::synthesises(strokes.at(i))) last = i + 1;
+        made->made = last;
+        if (w < 1 || h < 1) return;
+        // Only the strokes still to make have their mask pictures looked at.
+        const std::vector<detail::MaskPicture> pictures = detail::lookAtMasks(strokes, w, h, first);
+        for (qsizetype i = first; i < last; ++i) {
+            const HealStroke& stroke = strokes.at(i);
+            const detail::MaskPicture& mask = pictures[static_cast<size_t>(i)];
+            detail::Work own;
+            detail::addStrokeWork(own, stroke, mask, w, h);
+            const double scale = detail::strokeScale(own);
+            if (scale < 1 && detail::synthesises(stroke)) {
+                madeReduced(photograph, *made, stroke, mask, i, scale);
                 continue;
             }
-            const detail::Rect& reads = reach.reads;
-            ImageBuffer part = stateWithin(photograph, *made, reads);
-            detail::StrokeSpan span{i, i + 1, spent};
-            detail::strokesInPlace(part, {reads.left, reads.top, w, h}, strokes, pictures, 1.0,
-                                   span);
-            spent = span.spent;
-            takeChanges(photograph, *made, part, reads, reach.writes);
+            const detail::Reach reach = detail::strokeReach(stroke, mask, w, h);
+            if (!reach.reads.empty()) madeAtOwnSize(photograph, *made, stroke, mask, i, reach);
         }
-        made->cost = costOf(spent);
-        made->extendable = true;
     });
     if (!finished) return {};
     return made;
@@ -248,6 +257,7 @@ ImageBuffer retouchedAtOwnSize(const ImageBuffer& photograph, const Retouch& ret
             }
             out = stateWithin(photograph, retouch,
                               {0, 0, photograph.width - 1, photograph.height - 1});
+            detail::copiesOn(out, retouch.strokes, retouch.made);
         }))
         return {};
     return out;
@@ -258,9 +268,11 @@ ImageBuffer retouched(const ImageBuffer& source, const Retouch& retouch)
     ImageBuffer out;
     const bool finished = develop::finishedInMemory([&] {
         out = source;
-        if (source.width < 1 || source.height < 1 || retouch.width < 1 || retouch.height < 1 ||
-            retouch.deltas.empty())
-            return;
+        if (source.width < 1 || source.height < 1) return;
+        // The copies after the syntheses, at the source's own size.
+        const auto copies =
+            qScopeGuard([&] { detail::copiesOn(out, retouch.strokes, retouch.made); });
+        if (retouch.width < 1 || retouch.height < 1 || retouch.deltas.empty()) return;
         const int w = source.width, h = source.height;
         const int across = tilesAlong(retouch.width);
         // Each pixel of the source stands for a box of the photograph.

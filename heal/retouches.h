@@ -16,8 +16,9 @@ namespace brevo::heal
 // strokes, for the renders after it: the editor's canvas, thumbnails and
 // exports of the recipe show one fill. With ownSize, the photograph at its
 // own size there is used, or, when there is none and one is read, left there
-// for the caller to keep. Null when the photograph cannot be read or memory
-// runs out. Runs on the calling thread, which must not be the interface's.
+// for the caller to keep. Null, the photograph unread, when no stroke
+// synthesises (needsRetouch); null when the photograph cannot be read or
+// memory runs out. Runs on the calling thread, which must not be the interface's.
 std::shared_ptr<const Retouch> sharedRetouch(const QString& path, const QList<HealStroke>& strokes,
                                              std::shared_ptr<const ImageBuffer>* ownSize = nullptr);
 

@@ -178,21 +178,6 @@ struct Traced {
     std::vector<std::uint8_t> removed;
 };
 
-// Clones are written into a second picture while read from the first, which
-// then swap: no copy of the source is needed, however source and destination
-// overlap. The second picture is the first as it was before the last clone,
-// so only what changed since must be brought up to date.
-struct CloneRoom {
-    std::vector<float> other;
-    Rect stale;           // where other differs from the picture
-    bool allStale = true; // other is not yet the picture anywhere
-    // Where each pixel came from, when a retouch made reduced keeps it.
-    Traced* traced = nullptr;
-
-    // Something other than a clone changed the picture.
-    void changed() { allStale = true; }
-};
-
 // A removal's hole: the region of the picture it is filled in, its mask over
 // the region, the box and number of its pixels, and how deep in it each lies
 // up to the rings its fill is blended over (0 outside it), with the pixels of
@@ -293,9 +278,14 @@ void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPictu
                        double pad, int growth, std::uint32_t seed, const FillShares& shares,
                        RemovalRoom& room);
 
-// A clone along the points, brush pixels wide, from offset (shares) away.
-void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double brush,
-                QPointF offset, CloneRoom& room);
+// A clone along the points, brush pixels wide, from offset (shares) away, on
+// image, which holds the part window says of the picture: at least the
+// clone's box and cloneSource of it.
+void cloneAlong(ImageBuffer& image, const Window& window, const std::vector<QPointF>& points,
+                double brush, QPointF offset);
+// The pixels a clone of box from offset (shares) away reads, on a picture of
+// width × height.
+Rect cloneSource(const Rect& box, QPointF offset, int width, int height);
 
 // The box of the masked pixels of a w × h mask and how many there are.
 Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count);
@@ -338,43 +328,44 @@ struct RemovalPadding {
 };
 RemovalPadding removalPadding(double longSide);
 
-// A run of a list's strokes, [first, end) (end -1: to the list's end), the
-// strokes before it applied already at the cost spent, which the run
-// carries on.
-struct StrokeSpan {
-    qsizetype first = 0, end = -1;
-    Work spent;
-};
+// Whether a stroke synthesises texture: a removal of anything. Only those
+// need the photograph at its own size; clones and red-eye corrections are
+// copies, made alike at any size.
+bool synthesises(const HealStroke& stroke);
 
-// The strokes of the span on picture, which holds the part window says of the
-// picture they are drawn on, in place; pictures are the list's mask pictures
-// looked at for the window's size. Clones work on the whole picture only.
-// With traced, where each pixel came from is kept there.
-void strokesInPlace(ImageBuffer& picture, const Window& window, const QList<HealStroke>& strokes,
-                    const std::vector<MaskPicture>& pictures, double seen, StrokeSpan& span,
-                    Traced* traced = nullptr);
+// One stroke, the index-th of its list, on picture, which holds the part
+// window says of the picture it is drawn on (at least the stroke's reach at
+// that size), in place; mask is its mask picture. Its fill is made as its own
+// cost at that size says. With traced, where each pixel came from is kept
+// there.
+void strokeOn(ImageBuffer& picture, const Window& window, const HealStroke& stroke,
+              const MaskPicture& mask, qsizetype index, Traced* traced = nullptr);
+// The copies among strokes from the from-th on, made on the whole picture at
+// its own size.
+void copiesOn(ImageBuffer& picture, const QList<HealStroke>& strokes, qsizetype from);
 
 // The pixels one stroke reads, and those within them it may write, on a
 // picture of width × height: a removal's region and its hole's box, a
-// red-eye's box, the whole picture for a clone; empty for one that changes
-// nothing.
+// red-eye's box, a clone's box with what it copies from; empty for one that
+// changes nothing.
 struct Reach {
     Rect reads, writes;
 };
 Reach strokeReach(const HealStroke& stroke, const MaskPicture& mask, int width, int height);
 
-// The cost of a recipe's strokes on a picture of width × height, stroke by
-// stroke: a stroke's fill is made as the cost of the strokes up to it says,
-// so that strokes added later leave the fills before them as they are.
+// What a stroke costs on a picture of width × height, added to work.
 void addStrokeWork(Work& work, const HealStroke& stroke, const MaskPicture& mask, int width,
                    int height);
-Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
-                 int width, int height);
-// How the fills of a recipe of that cost are made, for a result seen at seen
+// How the fills of a stroke of that cost are made, for a result seen at seen
 // of the picture's size.
 FillShares fillSharesFor(const Work& work, double seen);
-// The share of its size a picture is retouched at, so that the work fits.
-double retouchScale(const Work& work);
+// The share of its size a picture is reduced to for a stroke of that cost,
+// so that its work fits.
+double strokeScale(const Work& work);
+
+// The part of source reduced to width × height that reach covers, each pixel
+// the mean of its box.
+ImageBuffer reducedPart(const ImageBuffer& source, int width, int height, const Rect& reach);
 
 // The retouch after, made on before (the part window says of the source
 // reduced), brought back to the source's size: every pixel that no changed
