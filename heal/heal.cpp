@@ -9,6 +9,8 @@
 #include "foundation.h"
 #include "recipelimits.h"
 
+#include <numeric>
+
 #include <sys/mman.h>
 
 namespace brevo::heal
@@ -41,9 +43,9 @@ void reserveOnHugePages(std::vector<float>& room, size_t floats)
 }
 
 // Pixels on huge pages where the system offers them.
-void copyOnHugePages(const std::vector<float>& from, std::vector<float>& to)
+void copyOnHugePages(const std::vector<float>& from, std::vector<float>& to, size_t room)
 {
-    reserveOnHugePages(to, from.size());
+    reserveOnHugePages(to, std::max(from.size(), room));
     to.resize(from.size());
     // Copied by every thread at once, in bands of whole huge pages.
     constexpr size_t kBand = memory::kHugePage / sizeof(float);
@@ -139,7 +141,8 @@ bool detail::synthesises(const HealStroke& stroke)
 }
 
 void detail::strokeOn(ImageBuffer& picture, const Window& window, const HealStroke& stroke,
-                      const MaskPicture& mask, qsizetype index, Traced* traced)
+                      const MaskPicture& mask, qsizetype index, Traced* traced,
+                      std::vector<float>* scratch)
 {
     if (picture.width < 1 || picture.height < 1) return;
     const double longSide = std::max(window.width, window.height);
@@ -154,7 +157,9 @@ void detail::strokeOn(ImageBuffer& picture, const Window& window, const HealStro
     if (stroke.clone) {
         if (stroke.points.isEmpty()) return;
         clonePath(stroke, brush, window.width, window.height, path);
-        cloneAlong(picture, window, path, brush, offsetOf(stroke));
+        std::vector<float> room;
+        cloneAlong(picture, window, path, brush, offsetOf(stroke), scratch ? *scratch : room,
+                   traced);
         return;
     }
     // Each fill is made as its own stroke's cost says: a stroke costs the
@@ -162,8 +167,6 @@ void detail::strokeOn(ImageBuffer& picture, const Window& window, const HealStro
     Work own;
     addStrokeWork(own, stroke, mask, window.width, window.height);
     FillShares shares = fillSharesFor(own, 1);
-    RemovalRoom room;
-    room.traced = traced;
     // A mask picture, when there is one, replaces the points of a removal.
     if (!stroke.maskPng.isEmpty()) {
         const auto [pad, growth] = removalPadding(longSide);
@@ -173,26 +176,58 @@ void detail::strokeOn(ImageBuffer& picture, const Window& window, const HealStro
         if (!mask.painted.isEmpty() && mask.part.isNull())
             removeMaskPicture(picture, window,
                               decodeMask(stroke.maskPng, window.width, window.height, false), pad,
-                              growth, seed, shares, room);
+                              growth, seed, shares, traced);
         else if (!mask.painted.isEmpty())
-            removeMaskPicture(picture, window, mask, pad, growth, seed, shares, room);
-        traceFill(room);
+            removeMaskPicture(picture, window, mask, pad, growth, seed, shares, traced);
         return;
     }
     if (stroke.points.isEmpty()) return;
     const double reach = removalPath(stroke, brush, window.width, window.height, path);
     // The disc's pad lies beyond the brush: blended over.
     shares.feather = std::clamp(static_cast<int>(std::floor(reach - brush)), 1, kMostFeather);
-    removePath(picture, window, path, reach, seed, shares, room);
-    traceFill(room);
+    removePath(picture, window, path, reach, seed, shares, traced);
 }
+
+namespace
+{
+
+// The copies [from, count) made on the picture where it lies.
+void copiesInPlace(ImageBuffer& picture, const QList<HealStroke>& strokes, qsizetype from,
+                   qsizetype count, detail::Traced* traced)
+{
+    const detail::Window whole{0, 0, picture.width, picture.height};
+    // One room for the clones of the run: made once, not for each.
+    std::vector<float> scratch;
+    for (qsizetype i = from; i < count; ++i)
+        if (!detail::synthesises(strokes.at(i)))
+            detail::strokeOn(picture, whole, strokes.at(i), {}, i, traced, &scratch);
+}
+
+} // namespace
 
 void detail::copiesOn(ImageBuffer& picture, const QList<HealStroke>& strokes, qsizetype from)
 {
-    const Window whole{0, 0, picture.width, picture.height};
     const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
-    for (qsizetype i = std::max<qsizetype>(from, 0); i < count; ++i)
-        if (!synthesises(strokes.at(i))) strokeOn(picture, whole, strokes.at(i), {}, i);
+    from = std::max<qsizetype>(from, 0);
+    if (from >= count || picture.width < 1 || picture.height < 1) return;
+    Work work;
+    for (qsizetype i = from; i < count; ++i)
+        if (!synthesises(strokes.at(i)))
+            addStrokeWork(work, strokes.at(i), {}, picture.width, picture.height);
+    const double scale = copiesScale(work);
+    if (scale >= 1) return copiesInPlace(picture, strokes, from, count, nullptr);
+    const int longSide = std::max(picture.width, picture.height);
+    const ImageBuffer before =
+        picture.scaledToFit(std::max(static_cast<int>(longSide * scale), kMinFillSide));
+    // Each pixel of the reduced picture first comes from itself.
+    Traced traced;
+    traced.width = before.width;
+    traced.from.resize(static_cast<size_t>(before.width) * before.height);
+    std::iota(traced.from.begin(), traced.from.end(), 0);
+    traced.removed.assign(traced.from.size(), 0);
+    ImageBuffer after = before;
+    copiesInPlace(after, strokes, from, count, &traced);
+    picture = enlargedRetouch(picture, before, after, {0, 0, before.width, before.height}, traced);
 }
 
 ImageBuffer apply(const ImageBuffer& source, const QList<HealStroke>& strokes)

@@ -12,6 +12,26 @@
 // Retouching: removal, clone and red-eye strokes, and the patch-based hole
 // filling behind removal. All of it is deterministic: the same picture and
 // strokes always give the same pixels, on any number of threads.
+//
+// The stages, in the order a stroke passes them:
+//   healretouch.cpp     retouchOf: stroke by stroke, the retouch of the
+//                       strokes before it within the stroke's reach, the
+//                       stroke made there, its changes taken into tiles;
+//                       retouched carries the tiles to any size
+//   heal.cpp            what a stroke reads and writes, and its stage:
+//   healpath.cpp          removal of the discs along a brushed path
+//   healmaskpicture.cpp   removal of a mask picture's painted pixels
+//   healclone.cpp         clone, a copy from an offset (also at any size)
+//   healredeye.cpp        red-eye correction (also at any size)
+//   healbudget.cpp      what a stroke costs, and so how its fill is made
+//   healregion.cpp      a removal's region filled, reduced when large and
+//                       carried on to its own size near the hole, blended back
+//   holefill.cpp        the patch search that fills a hole
+//   holetone.cpp        the fill's light brought to the picture's around it
+//   holeseams.cpp       the steps of light where pieces of the fill meet
+//   healenlarge.cpp     a stroke too large for its own size, made reduced and
+//                       brought back
+//   retouchcache.cpp    retouches kept by the file and the strokes (retouches.h)
 namespace brevo::heal
 {
 

@@ -18,6 +18,9 @@ namespace
 // over half the picture) is synthesised on the picture reduced until they do
 // not, and brought back to full size.
 constexpr double kStrokeWorkPictures = 3;
+// A run of clones whose boxes would rewrite more than this many pictures'
+// worth is made on the picture reduced until they do not.
+constexpr double kCopiesWorkPictures = 8;
 constexpr double kRemovalPasses = 6;
 // A recipe whose fills would together synthesise more than this many pixels
 // of hole has every hole filled smaller, by the same share of its side. One
@@ -122,6 +125,12 @@ FillShares fillSharesFor(const Work& work, double seen)
     shares.finish = std::min(
         work.finish > kFinishPixels ? std::sqrt(kFinishPixels / work.finish) : 1.0, detail);
     return shares;
+}
+
+double copiesScale(const Work& work)
+{
+    return work.pictures <= kCopiesWorkPictures ? 1.0
+                                                : std::sqrt(kCopiesWorkPictures / work.pictures);
 }
 
 double strokeScale(const Work& work)

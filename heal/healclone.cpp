@@ -199,20 +199,6 @@ Rect cloneSource(const Rect& box, QPointF offset, int width, int height)
 namespace
 {
 
-// The part of image (which holds the part window says of the picture) within
-// r of the picture, copied: a clone's source may overlap what it writes.
-ImageBuffer copiedPart(const ImageBuffer& image, const Window& window, const Rect& r)
-{
-    ImageBuffer out(r.width(), r.height());
-    for (int y = 0; y < r.height(); ++y)
-        std::copy_n(image.pixels.data() +
-                        (static_cast<size_t>(r.top + y - window.top) * image.width + r.left -
-                         window.left) *
-                            3,
-                    static_cast<size_t>(r.width()) * 3, out.pixels.data() + static_cast<size_t>(y) * r.width() * 3);
-    return out;
-}
-
 // The pieces of a stroke's path, each once: a piece drawn again over itself
 // measures the same distances.
 std::vector<Segment> segmentsOf(const std::vector<QPointF>& points)
@@ -238,24 +224,21 @@ struct CloneTaps {
     float fx = 0, fy = 0;
 };
 
-// One row y of box cloned from source (the picture's pixels within at) into
-// out, blended by alpha over the row's own pixels p. Columns whose four
-// pixels lie inside the picture are mixed as one run of floats; the others
-// clamp. Columns the brush leaves alone keep their pixels.
-void cloneRow(const ImageBuffer& source, const Rect& at, const Rect& box, const CloneTaps& k,
-              int height, int width, int y, const float* a, float* row)
+// One row y of box cloned from image (which holds the part window says of
+// the picture) into out, blended by alpha over the row's own pixels p.
+// Columns whose four pixels lie inside the picture are mixed as one run of
+// floats; the others clamp. Columns the brush leaves alone keep their pixels.
+void cloneRow(const ImageBuffer& image, const Window& window, const Rect& box, const CloneTaps& k,
+              int y, const float* a, const float* p, float* out)
 {
     const int bw = box.width();
     const int r = k.iy + y;
-    const bool rowInside = r >= 0 && r + 1 < height;
+    const bool rowInside = r >= 0 && r + 1 < window.height;
     const int xa = rowInside ? std::clamp(-k.ix, 0, bw) : bw;
-    const int xb = rowInside ? std::clamp(width - 1 - k.ix, xa, bw) : bw;
-    thread_local std::vector<float> mixed;
-    mixed.resize(static_cast<size_t>(bw) * 3);
-    float* out = mixed.data();
+    const int xb = rowInside ? std::clamp(window.width - 1 - k.ix, xa, bw) : bw;
     const auto from = [&](int px, int py) {
-        return source.pixels.data() +
-               (static_cast<size_t>(py - at.top) * source.width + (px - at.left)) * 3;
+        return image.pixels.data() +
+               (static_cast<size_t>(py - window.top) * image.width + (px - window.left)) * 3;
     };
     for (int x = 0; x < bw;) {
         int end = x;
@@ -263,39 +246,68 @@ void cloneRow(const ImageBuffer& source, const Rect& at, const Rect& box, const 
         while (end < bw && (a[end] > 0.0f) == cloned)
             ++end;
         if (!cloned) {
+            std::copy_n(p + x * 3, static_cast<size_t>(end - x) * 3, out + x * 3);
             x = end;
             continue;
         }
         const int ma = std::clamp(xa, x, end), mb = std::clamp(xb, ma, end);
         if (ma < mb)
-            mixRows(from(k.ix + ma, r), from(k.ix + ma, r + 1), out + static_cast<ptrdiff_t>(ma) * 3,
-                    (mb - ma) * 3, k.fx, k.fy);
+            mixRows(from(k.ix + ma, r), from(k.ix + ma, r + 1),
+                    out + static_cast<ptrdiff_t>(ma) * 3, (mb - ma) * 3, k.fx, k.fy);
         for (int c = x; c < end; ++c)
             if (c < ma || c >= mb)
-                source.sample(box.left + c + k.dx - at.left, box.top + y + k.dy - at.top,
-                              out + c * 3);
+                image.sample(box.left + c + k.dx - window.left, box.top + y + k.dy - window.top,
+                             out + c * 3);
         for (int c = x; c < end; ++c) {
             const float weight = a[c];
+            if (weight >= 1.0f) continue;
             for (int v = 0; v < 3; ++v)
-                row[c * 3 + v] = weight >= 1.0f
-                                     ? out[c * 3 + v]
-                                     : row[c * 3 + v] + (out[c * 3 + v] - row[c * 3 + v]) * weight;
+                out[c * 3 + v] = p[c * 3 + v] + (out[c * 3 + v] - p[c * 3 + v]) * weight;
         }
         x = end;
     }
 }
 
+// Where the pixels a clone writes mostly (alpha a of row y of box) came
+// from: from the nearest of the four pixels each one's sample mixes, as
+// before lists them for the rectangle from of the picture.
+void traceRow(Traced& traced, const Rect& box, const Rect& from, const std::vector<int>& before,
+              int sx, int sy, int y, const float* a)
+{
+    int* to = traced.from.data() + static_cast<size_t>(box.top + y) * traced.width + box.left;
+    const int fy = box.top + y + sy;
+    for (int x = 0; x < box.width(); ++x) {
+        if (a[x] < 0.5f) continue;
+        const int fx = box.left + x + sx;
+        to[x] = fx < from.left || fx > from.right || fy < from.top || fy > from.bottom
+                    ? -1
+                    : before[static_cast<size_t>(fy - from.top) * from.width() + (fx - from.left)];
+    }
+}
+
+// Where the pixels of from came from, taken before the clone writes: its
+// source and its box may overlap.
+std::vector<int> tracedWithin(const Traced& traced, const Rect& from)
+{
+    std::vector<int> before;
+    if (from.empty()) return before;
+    before.reserve(static_cast<size_t>(from.width()) * from.height());
+    for (int y = from.top; y <= from.bottom; ++y) {
+        const auto row = traced.from.begin() + static_cast<std::ptrdiff_t>(y) * traced.width;
+        before.insert(before.end(), row + from.left, row + from.right + 1);
+    }
+    return before;
+}
+
 } // namespace
 
 void cloneAlong(ImageBuffer& image, const Window& window, const std::vector<QPointF>& points,
-                double brush, QPointF offset)
+                double brush, QPointF offset, std::vector<float>& scratch, Traced* traced)
 {
     const int w = window.width, h = window.height;
     const Rect box = boxAround(points, brush, w, h);
     if (box.empty()) return;
     const std::vector<Segment> path = segmentsOf(points);
-    const Rect at = cloneSource(box, offset, w, h);
-    const ImageBuffer source = copiedPart(image, window, at);
     CloneTaps k;
     k.dx = offset.x() * w;
     k.dy = offset.y() * h;
@@ -304,7 +316,22 @@ void cloneAlong(ImageBuffer& image, const Window& window, const std::vector<QPoi
     k.fx = static_cast<float>(box.left + k.dx - k.ix);
     k.fy = static_cast<float>(box.top + k.dy - k.iy);
     const int bw = box.width();
-    overRows(bw, box.height(), [&](int firstRow, int endRow) {
+    // The clone is written aside while its source, which the box may
+    // overlap, is read, and then put in place; a large room is made on huge
+    // pages by every thread at once.
+    const size_t floats = static_cast<size_t>(bw) * box.height() * 3;
+    if (scratch.capacity() < floats) reserveOnHugePages(scratch, floats);
+    scratch.resize(floats);
+    // Traced only on the whole picture, as the copies beyond their work are.
+    const int sx = static_cast<int>(std::lround(k.dx)), sy = static_cast<int>(std::lround(k.dy));
+    const Rect from =
+        traced ? clippedTo({box.left + sx, box.top + sy, box.right + sx, box.bottom + sy}, w, h)
+               : Rect{};
+    const std::vector<int> before = traced ? tracedWithin(*traced, from) : std::vector<int>();
+    const auto rowOfBox = [&](int y) {
+        return pixelAt(image, box.left - window.left, box.top + y - window.top);
+    };
+    parallelRows(box.height(), [&](int firstRow, int endRow) {
         // Room for a band's alpha is kept by each thread.
         thread_local std::vector<float> alpha;
         if (alpha.size() < static_cast<size_t>(kTile) * bw)
@@ -312,11 +339,18 @@ void cloneAlong(ImageBuffer& image, const Window& window, const std::vector<QPoi
         for (int y0 = firstRow; y0 < endRow; y0 += kTile) {
             const int y1 = std::min(y0 + kTile, endRow);
             cloneAlpha(path, brush, box, y0, y1, alpha.data());
-            for (int y = y0; y < y1; ++y)
-                cloneRow(source, at, box, k, h, w, y,
-                         alpha.data() + static_cast<size_t>(y - y0) * bw,
-                         pixelAt(image, box.left - window.left, box.top + y - window.top));
+            for (int y = y0; y < y1; ++y) {
+                const float* a = alpha.data() + static_cast<size_t>(y - y0) * bw;
+                cloneRow(image, window, box, k, y, a, rowOfBox(y),
+                         scratch.data() + static_cast<size_t>(y) * bw * 3);
+                if (traced) traceRow(*traced, box, from, before, sx, sy, y, a);
+            }
         }
+    });
+    parallelRows(box.height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::copy_n(scratch.data() + static_cast<size_t>(y) * bw * 3,
+                        static_cast<size_t>(bw) * 3, rowOfBox(y));
     });
 }
 

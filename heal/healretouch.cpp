@@ -1,7 +1,9 @@
-// A recipe's retouch made once at the photograph's own size and carried to any
-// other: the fills are randomised searches whose result depends on the pixels
-// they search, so a render at each size filling on its own would show a
-// different picture in every hole.
+// The one driver: takes the photograph at its own size and the strokes, gives
+// their retouch, made stroke by stroke, each once, on the retouch of the
+// strokes before it; and carries a retouch to the photograph at any size. The
+// fills are randomised searches whose result depends on the pixels they
+// search, so a render at each size filling on its own would show a different
+// picture in every hole, and a stroke made again a different one each time.
 #include "detail/healwork.h"
 #include "detail/outofmemory.h"
 #include "heal.h"
@@ -84,6 +86,31 @@ ImageBuffer stateWithin(const ImageBuffer& photograph, const Retouch& r, const d
     return out;
 }
 
+// Makes room in v for more floats, copying what it holds by every thread at
+// once when it must move.
+void growFor(std::vector<float>& v, size_t more)
+{
+    if (v.capacity() >= v.size() + more) return;
+    std::vector<float> grown;
+    detail::copyOnHugePages(v, grown, std::max(v.size() + more, v.size() + v.size() / 2));
+    v.swap(grown);
+}
+
+// The retouch from, a copy of it whose tiles are copied by every thread at
+// once.
+std::shared_ptr<Retouch> copyOf(const Retouch& from)
+{
+    auto made = std::make_shared<Retouch>();
+    made->width = from.width;
+    made->height = from.height;
+    made->strokes = from.strokes;
+    made->made = from.made;
+    made->tiles = from.tiles;
+    detail::copyOnHugePages(from.deltas, made->deltas);
+    detail::copyOnHugePages(from.pixels, made->pixels);
+    return made;
+}
+
 // Takes into r what part, the pixels within of the photograph after a
 // stroke, changed in written, the part of within the stroke may write:
 // tiles the stroke changed first are added.
@@ -116,6 +143,16 @@ void takeChanges(const ImageBuffer& photograph, Retouch& r, const ImageBuffer& p
                 if (differs) changed[static_cast<size_t>(ty - ty0) * tw + (tx - tx0)] = 1;
             }
     });
+    // Room for the tiles changed first, grown by every thread at once: a
+    // retouch of many strokes holds hundreds of megabytes.
+    size_t added = 0;
+    for (int ty = ty0; ty <= ty1; ++ty)
+        for (int tx = tx0; tx <= tx1; ++tx)
+            if (changed[static_cast<size_t>(ty - ty0) * tw + (tx - tx0)] &&
+                r.tiles[static_cast<size_t>(ty) * across + tx] < 0)
+                ++added;
+    growFor(r.deltas, added * kTileFloats);
+    growFor(r.pixels, added * kTileFloats);
     // A tile changed first begins as the photograph.
     for (int ty = ty0; ty <= ty1; ++ty)
         for (int tx = tx0; tx <= tx1; ++tx) {
@@ -175,7 +212,8 @@ void madeReduced(const ImageBuffer& photograph, Retouch& r, const HealStroke& st
     const int longSide = std::max(r.width, r.height);
     const QSize reduced =
         photograph.sizeToFit(std::max(static_cast<int>(longSide * scale), detail::kMinFillSide));
-    const detail::Reach reach = detail::strokeReach(stroke, mask, reduced.width(), reduced.height());
+    const detail::Reach reach =
+        detail::strokeReach(stroke, mask, reduced.width(), reduced.height());
     if (reach.reads.empty()) return;
     const detail::Rect whole{0, 0, r.width - 1, r.height - 1};
     const ImageBuffer state = stateWithin(photograph, r, whole);
@@ -213,7 +251,7 @@ std::shared_ptr<const Retouch> retouchOf(const ImageBuffer& photograph,
         const bool goesOn = from && from->width == w && from->height == h &&
                             from->strokes.size() <= count &&
                             std::equal(from->strokes.begin(), from->strokes.end(), strokes.begin());
-        made = goesOn ? std::make_shared<Retouch>(*from) : std::make_shared<Retouch>();
+        made = goesOn ? copyOf(*from) : std::make_shared<Retouch>();
         made->width = w;
         made->height = h;
         made->strokes = strokes;

@@ -38,7 +38,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <numeric>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -46,6 +45,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 using namespace brevo;
@@ -1353,8 +1353,8 @@ void RenderTest::removalContinuesThePhotographAround()
     const double preview = awayFromExport(heal::apply(source.scaledToFit(side), {e.stroke}));
     DevelopSettings removal;
     removal.heal = {e.stroke};
-    const double seenAtHalf = awayFromExport(
-        develop::render(source, removal, std::max(size.width(), size.height()) / 2));
+    const double seenAtHalf =
+        awayFromExport(develop::render(source, removal, std::max(size.width(), size.height()) / 2));
     const QString figures = QStringLiteral("preview %1 and half-size render %2 from the export "
                                            "against the edge's %3")
                                 .arg(preview)
@@ -2090,9 +2090,8 @@ void RenderTest::laterStrokesLeaveTheFillsBeforeThem()
         return s;
     };
     const HealStroke first = brushed({0.1, 0.15}, {0.25, 0.15}, 0.01);
-    const QList<HealStroke> strokes{
-        first, brushed({0.05, 0.5}, {0.05 + length, 0.55}, radius),
-        brushed({0.95, 0.85}, {0.95 - length, 0.8}, radius)};
+    const QList<HealStroke> strokes{first, brushed({0.05, 0.5}, {0.05 + length, 0.55}, radius),
+                                    brushed({0.95, 0.85}, {0.95 - length, 0.8}, radius)};
     const auto one = heal::retouchOf(photograph, strokes.mid(0, 1));
     QVERIFY(one);
     const auto two = heal::retouchOf(photograph, strokes.mid(0, 2), one.get());
@@ -2113,9 +2112,10 @@ void RenderTest::laterStrokesLeaveTheFillsBeforeThem()
         }
     QVERIFY(inHole > 1000);
     QVERIFY2(!same(before, photograph), "the first stroke removed nothing");
-    QVERIFY2(changed == 0, qPrintable(QStringLiteral("%1 of the first fill's %2 pixels changed")
-                                          .arg(changed)
-                                          .arg(inHole)));
+    QVERIFY2(
+        changed == 0,
+        qPrintable(
+            QStringLiteral("%1 of the first fill's %2 pixels changed").arg(changed).arg(inHole)));
     const auto again = heal::retouchOf(photograph, strokes.mid(0, 2));
     QVERIFY(again);
     QVERIFY(same(heal::retouchedAtOwnSize(photograph, *again),
