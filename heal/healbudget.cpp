@@ -18,9 +18,10 @@ namespace
 // over half the picture) is synthesised on the picture reduced until they do
 // not, and brought back to full size.
 constexpr double kStrokeWorkPictures = 3;
-// A run of clones whose boxes would rewrite more than this many pictures'
-// worth is made on the picture reduced until they do not.
-constexpr double kCopiesWorkPictures = 8;
+// A run of clones whose boxes would rewrite more than this many pixels (eight
+// pictures of 24 megapixels) is made on the picture reduced until they do
+// not: a small picture's clones are made at its size, however many.
+constexpr double kCopiesWorkPixels = 2e8;
 constexpr double kRemovalPasses = 6;
 // A recipe whose fills would together synthesise more than this many pixels
 // of hole has every hole filled smaller, by the same share of its side. One
@@ -129,8 +130,8 @@ FillShares fillSharesFor(const Work& work, double seen)
 
 double copiesScale(const Work& work)
 {
-    return work.pictures <= kCopiesWorkPictures ? 1.0
-                                                : std::sqrt(kCopiesWorkPictures / work.pictures);
+    return work.rewritten <= kCopiesWorkPixels ? 1.0
+                                               : std::sqrt(kCopiesWorkPixels / work.rewritten);
 }
 
 double strokeScale(const Work& work)
