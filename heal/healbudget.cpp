@@ -67,21 +67,12 @@ void addStrokeWork(Work& work, const HealStroke& stroke, const MaskPicture& mask
         if (!box.empty()) work.rewritten += passes * box.width() * box.height();
         work.pictures = work.rewritten / (static_cast<double>(width) * height);
     };
-    const Rect whole{0, 0, width - 1, height - 1};
-    const auto reaches = [&](const Rect& r) {
-        Rect& u = work.reach;
-        u = u.empty() ? r
-                      : Rect{std::min(u.left, r.left), std::min(u.top, r.top),
-                             std::max(u.right, r.right), std::max(u.bottom, r.bottom)};
-    };
-    if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) reaches(whole);
     if (stroke.redEye) return;
     if (!stroke.clone && !stroke.maskPng.isEmpty()) {
         if (mask.painted.isEmpty()) return;
         const Rect box = boxOf(mask, pad, width, height);
         const Rect region = regionAround(box, width, height);
         add(region, kRemovalPasses);
-        if (!region.empty()) reaches(region);
         // Each painted pixel of the picture covers a cell of the
         // photograph, and each edge between cells grows by the growth.
         const double cellWidth = static_cast<double>(width) / mask.sampled.width();

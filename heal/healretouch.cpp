@@ -321,28 +321,36 @@ ImageBuffer retouched(const ImageBuffer& source, const Retouch& retouch)
         for (int j = 0; j < h; ++j)
             boxAlong(j, retouch.height, h, &y0[static_cast<size_t>(j)],
                      &y1[static_cast<size_t>(j)]);
-        // Only the rows and columns whose boxes reach a changed tile are
-        // visited.
-        std::vector<std::uint8_t> tileRows(static_cast<size_t>(tilesAlong(retouch.height)), 0);
-        std::vector<std::uint8_t> tileColumns(static_cast<size_t>(across), 0);
-        for (size_t t = 0; t < retouch.tiles.size(); ++t)
-            if (retouch.tiles[t] >= 0) {
-                tileRows[t / static_cast<size_t>(across)] = 1;
-                tileColumns[t % static_cast<size_t>(across)] = 1;
+        // Only the pixels whose boxes reach a changed tile are visited: per
+        // row of tiles, the columns that reach one in that row, so that a
+        // retouch of strokes far apart costs their tiles, not the rectangle
+        // around them all.
+        const int down = tilesAlong(retouch.height);
+        std::vector<std::vector<int>> columnsOf(static_cast<size_t>(down));
+        for (int ty = 0; ty < down; ++ty) {
+            const int* row = retouch.tiles.data() + static_cast<size_t>(ty) * across;
+            if (std::none_of(row, row + across, [](int t) { return t >= 0; })) continue;
+            for (int i = 0; i < w; ++i) {
+                const int a = x0[static_cast<size_t>(i)] / kTile;
+                const int b = (x1[static_cast<size_t>(i)] - 1) / kTile;
+                if (std::any_of(row + a, row + b + 1, [](int t) { return t >= 0; }))
+                    columnsOf[static_cast<size_t>(ty)].push_back(i);
             }
-        const auto reaches = [](const std::vector<std::uint8_t>& tiles, int first, int end) {
-            for (int t = first / kTile; t <= (end - 1) / kTile; ++t)
-                if (tiles[static_cast<size_t>(t)]) return true;
-            return false;
-        };
-        std::vector<int> columns;
-        for (int i = 0; i < w; ++i)
-            if (reaches(tileColumns, x0[static_cast<size_t>(i)], x1[static_cast<size_t>(i)]))
-                columns.push_back(i);
+        }
         parallelRows(h, [&](int first, int end) {
+            std::vector<int> columns;
             for (int j = first; j < end; ++j) {
                 const int ya = y0[static_cast<size_t>(j)], yb = y1[static_cast<size_t>(j)];
-                if (!reaches(tileRows, ya, yb)) continue;
+                columns.clear();
+                for (int ty = ya / kTile; ty <= (yb - 1) / kTile; ++ty) {
+                    const std::vector<int>& more = columnsOf[static_cast<size_t>(ty)];
+                    const size_t had = columns.size();
+                    columns.insert(columns.end(), more.begin(), more.end());
+                    std::inplace_merge(columns.begin(),
+                                       columns.begin() + static_cast<std::ptrdiff_t>(had),
+                                       columns.end());
+                }
+                columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
                 for (const int i : columns) {
                     const int xa = x0[static_cast<size_t>(i)], xb = x1[static_cast<size_t>(i)];
                     double sum[3] = {0, 0, 0};

@@ -2,10 +2,7 @@
 
 // What the stages of retouching share: the rectangles and rows they work on,
 // the mask pictures looked at once for a recipe, how fills are made and what
-// the retouching costs. One stage a file: heal.cpp (the strokes in order),
-// healredeye.cpp, healpath.cpp, healmaskpicture.cpp, healclone.cpp,
-// healregion.cpp (a removal's region filled and blended back), healbudget.cpp
-// and healenlarge.cpp (a retouch made smaller and brought back to full size).
+// a stroke costs. The stages, one a file, are named in order in heal.h.
 #include "healstroke.h"
 #include "imagebuffer.h"
 #include "inrange.h"
@@ -203,9 +200,6 @@ struct Work {
     double pictures = 0;
     double fill = 0;
     double finish = 0; // pixels of hole at the picture's own size
-    // Every pixel the strokes read or write: their regions, or the whole
-    // picture when a stroke is no mask picture's removal.
-    Rect reach;
 };
 
 // Red-eye correction around the stroke's first point, on image, which holds
