@@ -142,7 +142,7 @@ bool detail::synthesises(const HealStroke& stroke)
 
 void detail::strokeOn(ImageBuffer& picture, const Window& window, const HealStroke& stroke,
                       const MaskPicture& mask, qsizetype index, Traced* traced,
-                      std::vector<float>* scratch)
+                      std::vector<float>* scratch, const std::vector<std::uint8_t>* earlier)
 {
     if (picture.width < 1 || picture.height < 1) return;
     const double longSide = std::max(window.width, window.height);
@@ -176,16 +176,16 @@ void detail::strokeOn(ImageBuffer& picture, const Window& window, const HealStro
         if (!mask.painted.isEmpty() && mask.part.isNull())
             removeMaskPicture(picture, window,
                               decodeMask(stroke.maskPng, window.width, window.height, false), pad,
-                              growth, seed, shares, traced);
+                              growth, seed, shares, traced, earlier);
         else if (!mask.painted.isEmpty())
-            removeMaskPicture(picture, window, mask, pad, growth, seed, shares, traced);
+            removeMaskPicture(picture, window, mask, pad, growth, seed, shares, traced, earlier);
         return;
     }
     if (stroke.points.isEmpty()) return;
     const double reach = removalPath(stroke, brush, window.width, window.height, path);
     // The disc's pad lies beyond the brush: blended over.
     shares.feather = std::clamp(static_cast<int>(std::floor(reach - brush)), 1, kMostFeather);
-    removePath(picture, window, path, reach, seed, shares, traced);
+    removePath(picture, window, path, reach, seed, shares, traced, earlier);
 }
 
 namespace

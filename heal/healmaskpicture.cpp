@@ -222,7 +222,7 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h)
 
 void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPicture& mask,
                        double pad, int growth, std::uint32_t seed, const FillShares& shares,
-                       Traced* traced)
+                       Traced* traced, const std::vector<std::uint8_t>* earlier)
 {
     const QImage& part = mask.part;
     const int pw = mask.sampled.width(), ph = mask.sampled.height();
@@ -263,7 +263,8 @@ void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPictu
     // The region within the pixels held.
     const Rect held{region.left - window.left, region.top - window.top, region.right - window.left,
                     region.bottom - window.top};
-    fillRegion(image, seed, shares, holeOf(held, grown(raw, rw, rh, growth)), traced);
+    fillRegion(image, seed, shares, holeOf(held, grown(raw, rw, rh, growth), earlier, image.width),
+               traced);
 }
 
 } // namespace brevo::heal::detail

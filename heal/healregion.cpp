@@ -208,7 +208,8 @@ std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int
 // taken unsearched: each pixel copies the region's own pixel that its level
 // pixel's match points to, with the light the level's evening gave it there.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side, int finish, std::vector<int>* sources)
+                 std::uint32_t seed, int side, int finish, std::vector<int>* sources,
+                 const std::vector<std::uint8_t>* avoid)
 {
     const int longSide = std::max(width, height);
     const double s = static_cast<double>(side) / longSide;
@@ -219,8 +220,13 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     const std::vector<std::uint8_t> coarseMask = maskOfLevel(
         mask, width, height, whole, level.width, level.height, static_cast<int>(1.0 / s));
     std::vector<std::uint8_t> levelMask; // the last carried level's, once there is one
+    const bool avoids = avoid && avoid->size() == mask.size();
+    const std::vector<std::uint8_t> coarseAvoid =
+        avoids ? maskOfLevel(*avoid, width, height, whole, level.width, level.height,
+                             static_cast<int>(1.0 / s))
+               : std::vector<std::uint8_t>();
     detail::FillField field;
-    detail::fillKeepingField(level, coarseMask, seed, field);
+    detail::fillKeepingField(level, coarseMask, seed, field, avoids ? &coarseAvoid : nullptr);
 
     Rect at = whole; // the part of the region the last level shows
     int levelSide = std::max(level.width, level.height);
@@ -241,15 +247,19 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         if (step > 1 && target < longSide && target < 2 * levelSide) break;
         levelSide = std::min(levelSide * 2, target);
         ImageBuffer next = cropOf(region, window);
-        std::vector<std::uint8_t> nextMask;
+        std::vector<std::uint8_t> nextMask, nextAvoid;
         if (levelSide < longSide) {
             const double f = static_cast<double>(levelSide) / longSide;
             next = next.scaledToFit(
                 std::max(static_cast<int>(roundHalfAway(std::max(ww, wh) * f)), kMinFillSide));
             nextMask = maskOfLevel(mask, width, height, window, next.width, next.height,
                                    static_cast<int>(1.0 / f));
+            if (avoids)
+                nextAvoid = maskOfLevel(*avoid, width, height, window, next.width, next.height,
+                                        static_cast<int>(1.0 / f));
         } else {
             nextMask = maskOfLevel(mask, width, height, window, ww, wh, 0);
+            if (avoids) nextAvoid = maskOfLevel(*avoid, width, height, window, ww, wh, 0);
         }
         const detail::LevelMap map{
             static_cast<double>(ww) / next.width * level.width / at.width(),
@@ -257,7 +267,8 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
             static_cast<double>(window.left - at.left) * level.width / at.width(),
             static_cast<double>(window.top - at.top) * level.height / at.height()};
         detail::carryOn(next, nextMask, seed + step,
-                        levelSide < longSide ? kCarryIterations : kFullSizeIterations, map, field);
+                        levelSide < longSide ? kCarryIterations : kFullSizeIterations, map, field,
+                        avoids ? &nextAvoid : nullptr);
         level = std::move(next);
         levelMask = std::move(nextMask);
         at = window;
@@ -614,12 +625,27 @@ void fillInPlace(ImageBuffer& result, const RemovalHole& found,
 
 } // namespace
 
-RemovalHole holeOf(const Rect& region, std::vector<std::uint8_t>&& mask)
+RemovalHole holeOf(const Rect& region, std::vector<std::uint8_t>&& mask,
+                   const std::vector<std::uint8_t>* earlier, int heldWidth)
 {
     RemovalHole hole;
     hole.region = region;
     hole.mask = std::move(mask);
     hole.box = holeBox(hole.mask, region.width(), region.height(), &hole.count);
+    if (!earlier || earlier->empty()) return hole;
+    const int w = region.width();
+    hole.avoid.assign(hole.mask.size(), 0);
+    bool any = false;
+    for (int y = 0; y < region.height(); ++y) {
+        const std::uint8_t* from =
+            earlier->data() + static_cast<size_t>(region.top + y) * heldWidth + region.left;
+        std::uint8_t* to = hole.avoid.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            to[x] = from[x] && !hole.mask[static_cast<size_t>(y) * w + x] ? 1 : 0;
+            any |= to[x] != 0;
+        }
+    }
+    if (!any) hole.avoid.clear();
     return hole;
 }
 
@@ -646,13 +672,15 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
     // Where the fill took each pixel from, in the region, when the retouch
     // keeps where its pixels came from: every masked pixel's is written.
     std::vector<int> taken(traced ? mask.size() : 0);
+    const std::vector<std::uint8_t>* avoid = found.avoid.empty() ? nullptr : &found.avoid;
     const auto fillWithin = [&](ImageBuffer& target) {
         if (side < longSide) {
-            fillReduced(target, mask, w, h, seed, side, finishSide, traced ? &taken : nullptr);
+            fillReduced(target, mask, w, h, seed, side, finishSide, traced ? &taken : nullptr,
+                        avoid);
             return;
         }
         FillField field;
-        fillEvened(target, mask, seed, field);
+        fillEvened(target, mask, seed, field, avoid);
         if (traced) takenFrom(field, found, taken);
     };
     const std::vector<std::uint8_t> depth = depthInHole(mask, w, h, found.box, feather);

@@ -192,14 +192,38 @@ void takeChanges(const ImageBuffer& photograph, Retouch& r, const ImageBuffer& p
     });
 }
 
+// The pixels within of the photograph that r's strokes changed, a byte each;
+// empty when they changed none there.
+std::vector<std::uint8_t> madeWithin(const Retouch& r, const detail::Rect& within)
+{
+    std::vector<std::uint8_t> made(static_cast<size_t>(within.width()) * within.height(), 0);
+    const int across = tilesAlong(r.width);
+    bool any = false;
+    for (int y = within.top; y <= within.bottom; ++y)
+        for (int tx = within.left / kTile; tx <= within.right / kTile; ++tx) {
+            if (r.tiles[static_cast<size_t>(y / kTile) * across + tx] < 0) continue;
+            const int x0 = std::max(tx * kTile, within.left);
+            const int x1 = std::min((tx + 1) * kTile, within.right + 1);
+            for (int x = x0; x < x1; ++x) {
+                const float* d = deltaAt(r, x, y);
+                if (d[0] == 0 && d[1] == 0 && d[2] == 0) continue;
+                made[static_cast<size_t>(y - within.top) * within.width() + (x - within.left)] = 1;
+                any = true;
+            }
+        }
+    if (!any) made.clear();
+    return made;
+}
+
 // The retouch r of the strokes before the index-th goes on by it, within the
 // pixels it reads.
 void madeAtOwnSize(const ImageBuffer& photograph, Retouch& r, const HealStroke& stroke,
                    const detail::MaskPicture& mask, qsizetype index, const detail::Reach& reach)
 {
     ImageBuffer part = stateWithin(photograph, r, reach.reads);
+    const std::vector<std::uint8_t> earlier = madeWithin(r, reach.reads);
     detail::strokeOn(part, {reach.reads.left, reach.reads.top, r.width, r.height}, stroke, mask,
-                     index);
+                     index, nullptr, nullptr, &earlier);
     takeChanges(photograph, r, part, reach.reads, reach.writes);
 }
 

@@ -176,12 +176,15 @@ struct Traced {
 };
 
 // A removal's hole: the region of the picture it is filled in, its mask over
-// the region, and the box and number of its pixels.
+// the region, and the box and number of its pixels; and over the region, the
+// pixels earlier strokes made, which the fill takes no texture from (empty
+// for none).
 struct RemovalHole {
     Rect region;
     std::vector<std::uint8_t> mask;
     Rect box;
     size_t count = 0;
+    std::vector<std::uint8_t> avoid;
 };
 
 // The picture the pixels a retouch works on stand for, width × height, and
@@ -210,7 +213,8 @@ void redEye(ImageBuffer& image, const Window& window, const HealStroke& stroke, 
 // picture's pixels), on image, which holds the part window says of the
 // picture: at least the removal's region.
 void removePath(ImageBuffer& image, const Window& window, const std::vector<QPointF>& path,
-                double disc, std::uint32_t seed, const FillShares& shares, Traced* traced);
+                double disc, std::uint32_t seed, const FillShares& shares, Traced* traced,
+                const std::vector<std::uint8_t>* earlier = nullptr);
 
 // The mask picture's samples for width × height; with their bounds and counts
 // when measure is set, else only the painted part.
@@ -225,7 +229,7 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h);
 // which holds the part window says of the picture.
 void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPicture& mask,
                        double pad, int growth, std::uint32_t seed, const FillShares& shares,
-                       Traced* traced);
+                       Traced* traced, const std::vector<std::uint8_t>* earlier = nullptr);
 
 // A clone along the points, brush pixels wide, from offset (shares) away, on
 // image, which holds the part window says of the picture: at least the
@@ -253,7 +257,10 @@ float holeThickness(const std::vector<std::uint8_t>& mask, int w, int h, const R
 std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int w, int h,
                                       const Rect& hole, int rings);
 // The hole of mask over region.
-RemovalHole holeOf(const Rect& region, std::vector<std::uint8_t>&& mask);
+// With earlier, a byte a pixel of the picture held (window's part) for the
+// pixels earlier strokes made, the hole avoids those within region.
+RemovalHole holeOf(const Rect& region, std::vector<std::uint8_t>&& mask,
+                   const std::vector<std::uint8_t>* earlier = nullptr, int heldWidth = 0);
 // Fills the masked pixels of the hole in result (its region of it) and blends
 // them back. With traced, where each pixel came from is kept there.
 void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& shares,
@@ -262,7 +269,8 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
 // finish. With sources, each masked pixel's is set to the region's pixel it
 // was copied from, -1 for one sampled from the level.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side, int finish, std::vector<int>* sources = nullptr);
+                 std::uint32_t seed, int side, int finish, std::vector<int>* sources = nullptr,
+                 const std::vector<std::uint8_t>* avoid = nullptr);
 
 // How far past its hole a removal's region reaches, and how many pixels a
 // mask picture's hole grows by, on a picture of longSide pixels: the work
@@ -283,9 +291,12 @@ bool synthesises(const HealStroke& stroke);
 // that size), in place; mask is its mask picture. Its fill is made as its own
 // cost at that size says. With traced, where each pixel came from is kept
 // there.
+// With earlier (a byte a pixel of picture), a removal takes no texture from
+// the pixels earlier strokes made: a copy of a copy piles up their seams.
 void strokeOn(ImageBuffer& picture, const Window& window, const HealStroke& stroke,
               const MaskPicture& mask, qsizetype index, Traced* traced = nullptr,
-              std::vector<float>* scratch = nullptr);
+              std::vector<float>* scratch = nullptr,
+              const std::vector<std::uint8_t>* earlier = nullptr);
 // The copies among strokes from the from-th on, made on the whole picture at
 // its own size; a run of them beyond its work is made reduced and brought
 // back, each pixel copied from the full-size one it came from.
