@@ -196,22 +196,30 @@ void takeChanges(const ImageBuffer& photograph, Retouch& r, const ImageBuffer& p
 // empty when they changed none there.
 std::vector<std::uint8_t> madeWithin(const Retouch& r, const detail::Rect& within)
 {
-    std::vector<std::uint8_t> made(static_cast<size_t>(within.width()) * within.height(), 0);
     const int across = tilesAlong(r.width);
     bool any = false;
-    for (int y = within.top; y <= within.bottom; ++y)
-        for (int tx = within.left / kTile; tx <= within.right / kTile; ++tx) {
-            if (r.tiles[static_cast<size_t>(y / kTile) * across + tx] < 0) continue;
-            const int x0 = std::max(tx * kTile, within.left);
-            const int x1 = std::min((tx + 1) * kTile, within.right + 1);
-            for (int x = x0; x < x1; ++x) {
-                const float* d = deltaAt(r, x, y);
-                if (d[0] == 0 && d[1] == 0 && d[2] == 0) continue;
-                made[static_cast<size_t>(y - within.top) * within.width() + (x - within.left)] = 1;
-                any = true;
+    for (int ty = within.top / kTile; ty <= within.bottom / kTile && !any; ++ty)
+        for (int tx = within.left / kTile; tx <= within.right / kTile && !any; ++tx)
+            any = r.tiles[static_cast<size_t>(ty) * across + tx] >= 0;
+    if (!any) return {};
+    const int ww = within.width();
+    std::vector<std::uint8_t> made(static_cast<size_t>(ww) * within.height(), 0);
+    // As large as a region: its rows are looked at by every thread at once.
+    detail::overRows(ww, within.height(), [&](int first, int end) {
+        for (int y = within.top + first; y < within.top + end; ++y) {
+            std::uint8_t* row = made.data() + static_cast<size_t>(y - within.top) * ww;
+            for (int tx = within.left / kTile; tx <= within.right / kTile; ++tx) {
+                const int tile = r.tiles[static_cast<size_t>(y / kTile) * across + tx];
+                if (tile < 0) continue;
+                const int x0 = std::max(tx * kTile, within.left);
+                const int x1 = std::min((tx + 1) * kTile, within.right + 1);
+                const float* d = r.deltas.data() + static_cast<size_t>(tile) * kTileFloats +
+                                 (static_cast<size_t>(y % kTile) * kTile + x0 % kTile) * 3;
+                for (int x = x0; x < x1; ++x, d += 3)
+                    row[x - within.left] = d[0] != 0 || d[1] != 0 || d[2] != 0;
             }
         }
-    if (!any) made.clear();
+    });
     return made;
 }
 
