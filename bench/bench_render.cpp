@@ -25,6 +25,9 @@
 // pictures are of the photograph's own size, at full size and at 320 px, with
 // the growth of the peak memory; --outsized-masks runs only those last.
 //
+// With --clones, only the most clone strokes a recipe holds, at full size and
+// at 256 px, each against the typical render at that size.
+//
 // With --removal-sizes, only brushed removals on the photograph, as a JPEG and
 // as a DNG, at each size a render asks for them: the editor's canvas (its
 // 2048-pixel working picture), a 2560-pixel export and the full-size export,
@@ -35,6 +38,7 @@
 //
 //   bench_render [folder to keep the DNG and the pictures in] [reference JPEG] [reference PNG]
 //   bench_render FOLDER --removal-masks | --outsized-masks | --raster-masks | --removal-sizes
+//   bench_render FOLDER --clones
 #include "benchrecipe.h"
 #include "developsettings.h"
 #include "dngwriter.h"
@@ -220,6 +224,38 @@ double renderMilliseconds(const ImageBuffer& photo, const DevelopSettings& recip
         });
 }
 
+// The most clone strokes a recipe holds, wide and thin, at full size against
+// the typical render and at 256 px against the typical render there; false
+// when a render fails.
+bool timeMostClones(const ImageBuffer& photo, const DevelopSettings& typical)
+{
+    const double plain = renderMilliseconds(photo, typical, 0);
+    const double plainSmall = renderMilliseconds(photo, typical, 256);
+    const double mostClones = renderMilliseconds(photo, withMostCloneStrokes(typical, 0.25), 0, 1);
+    const double mostThinClones =
+        renderMilliseconds(photo, withMostCloneStrokes(typical, 0.002), 0, 1);
+    const double mostClonesSmall =
+        renderMilliseconds(photo, withMostCloneStrokes(typical, 0.25), 256, 1);
+    const double mostThinClonesSmall =
+        renderMilliseconds(photo, withMostCloneStrokes(typical, 0.002), 256, 1);
+    if (std::min({plain, plainSmall, mostClones, mostThinClones, mostClonesSmall,
+                  mostThinClonesSmall}) < 0)
+        return false;
+    // Clones are copies made at the render's size: a small render of them
+    // costs a few small renders, not the photograph's own size.
+    const double smallGoal = 4 * plainSmall + 150;
+    std::printf("typical recipe, best of %d: %.0f ms at full size, %.0f ms at 256 px; load "
+                "average %s\n",
+                kRuns, plain, plainSmall, loadAverage().c_str());
+    std::printf("128 clone strokes of 4000 points, radius 0.25: %.0f ms, ratio to typical %.2f "
+                "(goal <= 2); at 256 px %.0f ms (goal <= %.0f, 4 x typical + 150)\n",
+                mostClones, mostClones / plain, mostClonesSmall, smallGoal);
+    std::printf("128 clone strokes of 4000 points, radius 0.002: %.0f ms, ratio to typical %.2f "
+                "(goal <= 2); at 256 px %.0f ms (goal <= %.0f, 4 x typical + 150)\n",
+                mostThinClones, mostThinClones / plain, mostThinClonesSmall, smallGoal);
+    return true;
+}
+
 // Times the two harder recipes; false when a render fails.
 bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
 {
@@ -233,17 +269,7 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
     const double stroked = renderMilliseconds(*photo.value, withStrokes(typical), 0);
     const double small = renderMilliseconds(*photo.value, withStrokes(typical), 256);
     const double mostMasks = renderMilliseconds(*photo.value, withMostMaskStrokes(typical), 0, 1);
-    const double mostClones =
-        renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.25), 0, 1);
-    const double mostThinClones =
-        renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.002), 0, 1);
-    const double mostClonesSmall =
-        renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.25), 256, 1);
-    const double mostThinClonesSmall =
-        renderMilliseconds(*photo.value, withMostCloneStrokes(typical, 0.002), 256, 1);
-    if (std::min({plain, perspective, masked, stroked, small, mostMasks, mostClones, mostThinClones,
-                  mostClonesSmall, mostThinClonesSmall}) < 0)
-        return false;
+    if (std::min({plain, perspective, masked, stroked, small, mostMasks}) < 0) return false;
     std::printf("render alone, best of %d: typical recipe %.0f ms\n", kRuns, plain);
     std::printf("vertical 30: with its radial mask %.0f ms, without %.0f ms; ratio %.2f (goal <= "
                 "1.5)\n",
@@ -254,13 +280,7 @@ bool timeHarderRecipes(const QString& dng, const DevelopSettings& typical)
     std::printf("the most strokes a recipe holds: 16 x 13 brush layers of 256 x 4000 points "
                 "%.0f ms\n",
                 mostMasks);
-    std::printf("128 clone strokes of 4000 points, radius 0.25: %.0f ms, ratio to typical %.2f "
-                "(goal <= 2); at 256 px %.0f ms (goal <= 1000)\n",
-                mostClones, mostClones / plain, mostClonesSmall);
-    std::printf("128 clone strokes of 4000 points, radius 0.002: %.0f ms, ratio to typical %.2f "
-                "(goal <= 2); at 256 px %.0f ms (goal <= 1000)\n",
-                mostThinClones, mostThinClones / plain, mostThinClonesSmall);
-    return true;
+    return timeMostClones(*photo.value, typical);
 }
 
 // Mean and largest absolute difference per 8-bit channel between two pictures
@@ -792,11 +812,9 @@ bool timeRemovalSizes(const QString& file, const char* kind)
         if (!onCanvas(before)) return false;
         t[Later] = ms([&] { return onCanvas(strokes); });
         t[Unchanged] = ms([&] { return onCanvas(strokes); });
-        // A 2560-pixel export healed a copy of twice its side, its fills
-        // carried on no finer than the export shows them.
-        t[ExportBefore] = ms([&] {
-            return heal::apply(own->scaledToFit(5120), first, 0.5).scaledToFit(2560).width > 0;
-        });
+        // A 2560-pixel export healed a copy of twice its side.
+        t[ExportBefore] = ms(
+            [&] { return heal::apply(own->scaledToFit(5120), first).scaledToFit(2560).width > 0; });
         t[ExportMade] = ms([&] {
             heal::forgetRetouches();
             std::shared_ptr<const ImageBuffer> held = own;
@@ -841,6 +859,13 @@ bool timeRemovalSizes(const QString& file, const char* kind)
                 "1.3); strokes unchanged %.0f ms\n",
                 kStrokes, kStrokes - 1, median(times[Later]), median(times[Later]) / anchor,
                 ownRatios(Later), median(times[Unchanged]));
+    // A later stroke of the same size against the first, each run's own.
+    std::vector<double> laterOnFirst;
+    for (size_t i = 0; i < times[Later].size(); ++i)
+        laterOnFirst.push_back(times[Later][i] / times[FirstHeld][i]);
+    std::printf(
+        "  stroke %d against the first stroke: ratio %.2f, of each run %.2f (goal <= 1.0)\n",
+        kStrokes, median(times[Later]) / median(times[FirstHeld]), median(laterOnFirst));
     std::printf("  2560 px export: before, healed at 5120 px %.0f ms; now, the fill made and "
                 "rendered %.0f ms, kept and rendered %.0f ms\n",
                 median(times[ExportBefore]), median(times[ExportMade]), median(times[ExportKept]));
@@ -872,6 +897,16 @@ int main(int argc, char** argv)
         formats::configureImageIo();
         if (!test::writeDng(dng, scene()) || !timeOutsizedMaskRemovals(dng, typicalRecipe())) {
             std::fprintf(stderr, "the removals with outsized mask pictures failed\n");
+            return 1;
+        }
+        return 0;
+    }
+    if (argc > 2 && qstrcmp(argv[2], "--clones") == 0) {
+        formats::configureImageIo();
+        if (!test::writeDng(dng, scene())) return 1;
+        const Result<ImageBuffer> photo = photo::load(dng, 0);
+        if (!photo.ok() || !timeMostClones(*photo.value, typicalRecipe())) {
+            std::fprintf(stderr, "the clone strokes failed\n");
             return 1;
         }
         return 0;

@@ -28,7 +28,8 @@ namespace
 
 // The healed picture the geometry reads: at most twice the output's long
 // side, as geometry reduces it further. The fills are made at the
-// photograph's own size, by the retouch or here, and reduced with the rest.
+// photograph's own size, by the retouch or here, and reduced with the rest;
+// clones and red-eye corrections at the size the geometry reads.
 ImageBuffer healedFor(const ImageBuffer& source, const DevelopSettings& settings, int largestSide,
                       const heal::Retouch* retouch)
 {
@@ -36,6 +37,9 @@ ImageBuffer healedFor(const ImageBuffer& source, const DevelopSettings& settings
         largestSide > 0 && std::max(source.width, source.height) > 2LL * largestSide;
     if (retouch && retouch->strokes == settings.heal)
         return heal::retouched(reduce ? source.scaledToFit(2 * largestSide) : source, *retouch);
+    // Copies are made at the size looked at; only syntheses need its own.
+    if (!heal::needsRetouch(settings.heal))
+        return heal::apply(reduce ? source.scaledToFit(2 * largestSide) : source, settings.heal);
     ImageBuffer healed = heal::apply(source, settings.heal);
     if (reduce && !healed.pixels.empty()) return healed.scaledToFit(2 * largestSide);
     return healed;

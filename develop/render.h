@@ -9,9 +9,11 @@ namespace brevo::develop
 
 // The photograph developed by its recipe: healing, geometry, colour, effects
 // and masks in that order, with the long side at most largestSide (0 or less:
-// full size). The strokes are healed at the source's own size, whatever the
-// output's, and the result reduced: every size shows the same fill. The source is never changed. A
-// picture without pixels when the render does not fit in memory.
+// full size). Removals are filled at the source's own size, whatever the
+// output's, and the result reduced: every size shows the same fill; clones and
+// red-eye corrections are copies, made at the size the output needs. The
+// source is never changed. A picture without pixels when the render does not
+// fit in memory.
 ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, int largestSide);
 // render with the hardware thread count given, as for parallelRows.
 ImageBuffer render(const ImageBuffer& source, const DevelopSettings& settings, int largestSide,

@@ -184,7 +184,9 @@ EditorController::RenderResult EditorController::renderPreview(const RenderReque
             // and thumbnails show them; a file that cannot be read whole is
             // healed at the size worked on.
             SharedBuffer own = request.ownSize;
-            if (!own && request.ownSizeComing.valid()) own = request.ownSizeComing.get();
+            // Copies alone are made at the size worked on.
+            if (!own && request.ownSizeComing.valid() && heal::needsRetouch(strokes))
+                own = request.ownSizeComing.get();
             const std::shared_ptr<const heal::Retouch> retouch =
                 request.path.isEmpty() ? nullptr : heal::sharedRetouch(request.path, strokes, &own);
             result.path = request.path;

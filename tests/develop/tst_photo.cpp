@@ -1245,7 +1245,7 @@ class PhotoTest : public QObject
         QVERIFY(again->tiles == first->tiles);
         QVERIFY(again->deltas == first->deltas);
         QVERIFY(again->pixels == first->pixels);
-        QCOMPARE(again->extendable, first->extendable);
+        QCOMPARE(again->made, first->made);
         if (damage == u"link") QCOMPARE(test::readFile(elsewhere), sound);
         // Made again, it is kept whole again, unless a folder stands there.
         if (damage != u"folder") {

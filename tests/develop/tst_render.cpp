@@ -45,6 +45,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 using namespace brevo;
@@ -355,6 +356,10 @@ class RenderTest : public QObject
     void strokesFollowOneAnother();
     void aRetouchGoesOnFromTheOneOfItsFirstStrokes_data();
     void aRetouchGoesOnFromTheOneOfItsFirstStrokes();
+    void laterStrokesLeaveTheFillsBeforeThem_data();
+    void laterStrokesLeaveTheFillsBeforeThem();
+    void clonesAtEverySizeAreTheFullSizeReduced_data();
+    void clonesAtEverySizeAreTheFullSizeReduced();
     void cloneFollowsPath_data();
     void cloneFollowsPath();
     void clonesBeyondTheirWorkStillClone();
@@ -1315,7 +1320,7 @@ void RenderTest::removalContinuesThePhotographAround()
     }
 
     // The editor works on the photograph reduced, and a render seen at half
-    // size fills at that size: either hole is the export's, reduced, but for
+    // size fills at the source's: either hole is the export's, reduced, but for
     // the grain of the synthesis, which blocks of 5 x 5 pixels average out;
     // a block every third pixel, so that a hole a few pixels thin at half
     // size holds enough of them.
@@ -1346,9 +1351,10 @@ void RenderTest::removalContinuesThePhotographAround()
     };
     const int side = std::max(size.width(), size.height()) * 5 / 8;
     const double preview = awayFromExport(heal::apply(source.scaledToFit(side), {e.stroke}));
+    DevelopSettings removal;
+    removal.heal = {e.stroke};
     const double seenAtHalf =
-        awayFromExport(heal::apply(source, {e.stroke}, 0.5)
-                           .scaledToFit(std::max(size.width(), size.height()) / 2));
+        awayFromExport(develop::render(source, removal, std::max(size.width(), size.height()) / 2));
     const QString figures = QStringLiteral("preview %1 and half-size render %2 from the export "
                                            "against the edge's %3")
                                 .arg(preview)
@@ -2039,6 +2045,11 @@ void RenderTest::aRetouchGoesOnFromTheOneOfItsFirstStrokes()
         std::shared_ptr<const ImageBuffer> held = photograph;
         const std::shared_ptr<const heal::Retouch> retouch =
             heal::sharedRetouch(file, asked[i], &held);
+        // Copies alone need no retouch: they are made at each render's size.
+        if (!heal::needsRetouch(asked[i])) {
+            QVERIFY(!retouch);
+            continue;
+        }
         QVERIFY(retouch);
         QCOMPARE(retouch->strokes, asked[i]);
         QVERIFY2(same(heal::retouchedAtOwnSize(*photograph, *retouch),
@@ -2049,6 +2060,137 @@ void RenderTest::aRetouchGoesOnFromTheOneOfItsFirstStrokes()
         made[i] = retouch;
     }
     heal::forgetRetouches();
+}
+
+void RenderTest::laterStrokesLeaveTheFillsBeforeThem_data()
+{
+    // The two later strokes, on a camera-sized photograph: their radius and
+    // their length across it. Each row crosses a further bound of the work.
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("length");
+    QTest::newRow("all at the photograph's own size") << 0.012 << 0.12;
+    QTest::newRow("together past what one retouch at its own size did") << 0.03 << 0.45;
+    QTest::newRow("each too large for its own size") << 0.06 << 0.9;
+}
+
+void RenderTest::laterStrokesLeaveTheFillsBeforeThem()
+{
+    // Strokes made one after another as the editor makes them, each on the
+    // retouch of those before: the first stroke's fill, once made, is what
+    // every later retouch shows, to the bit; and the retouch of the first
+    // strokes made again from nothing, as after an undo, is the one before.
+    QFETCH(double, radius);
+    QFETCH(double, length);
+    const ImageBuffer photograph = drawn(6000, 4000);
+    const auto brushed = [](QPointF a, QPointF b, double r) {
+        HealStroke s;
+        s.radius = r;
+        for (int i = 0; i <= 8; ++i)
+            s.points.append(a + (b - a) * (i / 8.0));
+        return s;
+    };
+    const HealStroke first = brushed({0.1, 0.15}, {0.25, 0.15}, 0.01);
+    const QList<HealStroke> strokes{first, brushed({0.05, 0.5}, {0.05 + length, 0.55}, radius),
+                                    brushed({0.95, 0.85}, {0.95 - length, 0.8}, radius)};
+    const auto one = heal::retouchOf(photograph, strokes.mid(0, 1));
+    QVERIFY(one);
+    const auto two = heal::retouchOf(photograph, strokes.mid(0, 2), one.get());
+    QVERIFY(two);
+    const auto three = heal::retouchOf(photograph, strokes, two.get());
+    QVERIFY(three);
+    const ImageBuffer before = heal::retouchedAtOwnSize(photograph, *one);
+    const ImageBuffer after = heal::retouchedAtOwnSize(photograph, *three);
+    const double brush = 0.01 * 6000;
+    int inHole = 0, changed = 0;
+    for (int y = int(0.15 * 4000 - brush); y <= int(0.15 * 4000 + brush); ++y)
+        for (int x = int(0.1 * 6000 - brush); x <= int(0.25 * 6000 + brush); ++x) {
+            if (std::hypot(std::max({0.1 * 6000 - x, x - 0.25 * 6000, 0.0}), y - 0.15 * 4000) >
+                brush)
+                continue;
+            ++inHole;
+            if (!std::equal(at(before, x, y), at(before, x, y) + 3, at(after, x, y))) ++changed;
+        }
+    QVERIFY(inHole > 1000);
+    QVERIFY2(!same(before, photograph), "the first stroke removed nothing");
+    QVERIFY2(
+        changed == 0,
+        qPrintable(
+            QStringLiteral("%1 of the first fill's %2 pixels changed").arg(changed).arg(inHole)));
+    const auto again = heal::retouchOf(photograph, strokes.mid(0, 2));
+    QVERIFY(again);
+    QVERIFY(same(heal::retouchedAtOwnSize(photograph, *again),
+                 heal::retouchedAtOwnSize(photograph, *two)));
+}
+
+void RenderTest::clonesAtEverySizeAreTheFullSizeReduced_data()
+{
+    QTest::addColumn<QList<HealStroke>>("strokes");
+    QTest::addColumn<int>("side"); // of the render
+    const auto clone = [](double radius, QPointF offset, QList<QPointF> points) {
+        HealStroke s;
+        s.clone = true;
+        s.radius = radius;
+        s.offset = offset;
+        s.points = points;
+        return s;
+    };
+    const HealStroke wide = clone(0.08, {0.21, -0.13}, {{0.2, 0.6}, {0.5, 0.7}, {0.6, 0.5}});
+    const HealStroke thin = clone(0.01, {-0.05, 0.033}, {{0.7, 0.2}, {0.9, 0.4}});
+    const HealStroke outside = clone(0.05, {0.9, 0}, {{0.5, 0.5}});
+    HealStroke removal;
+    removal.radius = 0.03;
+    removal.points = {{0.3, 0.3}, {0.45, 0.32}};
+    HealStroke eye;
+    eye.redEye = true;
+    eye.radius = 0.04;
+    eye.points = {{0.8, 0.75}};
+    QList<HealStroke> many;
+    // Side by side, as spots cloned away over a picture: clones laid over
+    // one another resample what they copy again and again.
+    for (int i = 0; i < 128; ++i) {
+        const QPointF at((i % 16 + 0.5) / 16, (i / 16 + 0.5) / 8);
+        many.append(clone(0.008, {0.015, 0.01}, {at, at + QPointF(0.01, 0.02)}));
+    }
+    for (const int side : {256, 700, 1500}) {
+        QTest::addRow("one wide clone at %d px", side) << QList<HealStroke>{wide} << side;
+        QTest::addRow("clones over one another at %d px", side)
+            << QList<HealStroke>{wide, thin, wide, outside} << side;
+        QTest::addRow("clones and red eye after a removal at %d px", side)
+            << QList<HealStroke>{removal, wide, eye, thin} << side;
+        QTest::addRow("128 clones at %d px", side) << many << side;
+    }
+}
+
+void RenderTest::clonesAtEverySizeAreTheFullSizeReduced()
+{
+    // Clones are copies made at the render's size: each size shows the
+    // full-size result reduced, but for the resampling of the picture's
+    // sharp edges where they are copied (1 % of the values off by up to 6 %).
+    QFETCH(QList<HealStroke>, strokes);
+    QFETCH(int, side);
+    const ImageBuffer photograph = drawn(3000, 2000);
+    DevelopSettings recipe;
+    recipe.heal = strokes;
+    const auto retouch = heal::retouchOf(photograph, strokes);
+    QVERIFY(retouch);
+    const ImageBuffer full = heal::apply(photograph, strokes).scaledToFit(side);
+    for (const heal::Retouch* kept : {retouch.get(), static_cast<const heal::Retouch*>(nullptr)}) {
+        if (!kept && heal::needsRetouch(strokes)) continue;
+        const ImageBuffer shown = develop::render(photograph, recipe, side, kept);
+        QCOMPARE(QSize(shown.width, shown.height), QSize(full.width, full.height));
+        std::vector<float> apart;
+        for (size_t i = 0; i < full.pixels.size(); ++i)
+            apart.push_back(std::abs(shown.pixels[i] - full.pixels[i]));
+        std::sort(apart.begin(), apart.end());
+        const double mean = std::accumulate(apart.begin(), apart.end(), 0.0) / apart.size();
+        const double high = apart[apart.size() * 99 / 100];
+        const QString figures = QStringLiteral("%1 from the full size reduced on average, %2 at "
+                                               "the 99th percentile (kept retouch: %3)")
+                                    .arg(mean)
+                                    .arg(high)
+                                    .arg(kept ? "yes" : "no");
+        QVERIFY2(mean < 0.004 && high < 0.06, qPrintable(figures));
+    }
 }
 
 void RenderTest::cloneFollowsPath_data()

@@ -37,7 +37,7 @@ namespace
 
 // Raised whenever the layout or what a retouch means changes: entries of
 // another version are made again.
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 constexpr char kMagic[8] = {'B', 'R', 'V', 'F', 'I', 'L', 'L', '\0'};
 constexpr quint32 kByteOrder = 0x01020304;
 constexpr qint64 kMostEntryBytes = qint64(256) << 20;
@@ -52,9 +52,7 @@ struct Header {
     quint32 version;
     qint32 width, height;
     quint64 strokeBytes, tiles, deltas, pixels;
-    double cost[4];
-    quint32 extendable;
-    quint32 reserved;
+    quint64 made; // how many of the strokes the tiles hold
     char checksum[20]; // SHA-1 of everything after the header
 };
 
@@ -135,8 +133,6 @@ bool headerFits(const Header& h, qint64 fileBytes)
     if (h.strokeBytes > room || h.tiles != tilesAlong(h.width) * tilesAlong(h.height) ||
         h.deltas % kTileFloats != 0 || h.pixels != h.deltas || h.deltas > room)
         return false;
-    for (const double c : h.cost)
-        if (!std::isfinite(c)) return false;
     return h.strokeBytes + h.tiles * sizeof(int) + (h.deltas + h.pixels) * sizeof(float) == room;
 }
 
@@ -184,6 +180,8 @@ std::shared_ptr<const Retouch> readEntry(const QString& entry, const QByteArray&
     r->width = header.width;
     r->height = header.height;
     r->strokes = asked;
+    if (header.made > quint64(asked.size())) return {};
+    r->made = qsizetype(header.made);
     r->tiles.resize(header.tiles);
     r->deltas.resize(header.deltas);
     r->pixels.resize(header.pixels);
@@ -195,8 +193,6 @@ std::shared_ptr<const Retouch> readEntry(const QString& entry, const QByteArray&
         std::memcmp(checksum.constData(), header.checksum, sizeof header.checksum) != 0 ||
         !valuesFit(*r))
         return {};
-    r->cost = {header.cost[0], header.cost[1], header.cost[2], header.cost[3]};
-    r->extendable = header.extendable != 0;
     // Used now: the last to go when the folder is trimmed.
     ::futimens(fd, nullptr);
     return r;
@@ -219,11 +215,7 @@ bool writeEntry(const QString& entry, const QByteArray& strokes, const Retouch& 
     header.tiles = r.tiles.size();
     header.deltas = r.deltas.size();
     header.pixels = r.pixels.size();
-    header.cost[0] = r.cost.rewritten;
-    header.cost[1] = r.cost.pictures;
-    header.cost[2] = r.cost.fill;
-    header.cost[3] = r.cost.finish;
-    header.extendable = r.extendable ? 1 : 0;
+    header.made = quint64(r.made);
     const qint64 total = qint64(sizeof header) + strokes.size() +
                          qint64(r.tiles.size() * sizeof(int)) +
                          qint64((r.deltas.size() + r.pixels.size()) * sizeof(float));

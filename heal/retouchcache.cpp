@@ -78,6 +78,8 @@ bool begins(const QList<HealStroke>& strokes, const QList<HealStroke>& beginning
 std::shared_ptr<const Retouch> sharedRetouch(const QString& path, const QList<HealStroke>& strokes,
                                              std::shared_ptr<const ImageBuffer>* ownSize)
 {
+    // Copies are made at each render's size: nothing to read or keep.
+    if (!needsRetouch(strokes)) return {};
     const QString file = QFileInfo(path).absoluteFilePath();
     const photo::FileIdentity identity = photo::fileIdentity(file);
     if (!identity.valid()) return {};

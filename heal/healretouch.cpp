@@ -1,15 +1,20 @@
-// A recipe's retouch made once at the photograph's own size and carried to any
-// other: the fills are randomised searches whose result depends on the pixels
-// they search, so a render at each size filling on its own would show a
-// different picture in every hole.
+// The one driver: takes the photograph at its own size and the strokes, gives
+// their retouch, made stroke by stroke, each once, on the retouch of the
+// strokes before it; and carries a retouch to the photograph at any size. The
+// fills are randomised searches whose result depends on the pixels they
+// search, so a render at each size filling on its own would show a different
+// picture in every hole, and a stroke made again a different one each time.
 #include "detail/healwork.h"
 #include "detail/outofmemory.h"
 #include "heal.h"
 #include "parallel.h"
 #include "recipelimits.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace brevo::heal
 {
@@ -81,6 +86,31 @@ ImageBuffer stateWithin(const ImageBuffer& photograph, const Retouch& r, const d
     return out;
 }
 
+// Makes room in v for more floats, copying what it holds by every thread at
+// once when it must move.
+void growFor(std::vector<float>& v, size_t more)
+{
+    if (v.capacity() >= v.size() + more) return;
+    std::vector<float> grown;
+    detail::copyOnHugePages(v, grown, std::max(v.size() + more, v.size() + v.size() / 2));
+    v.swap(grown);
+}
+
+// The retouch from, a copy of it whose tiles are copied by every thread at
+// once.
+std::shared_ptr<Retouch> copyOf(const Retouch& from)
+{
+    auto made = std::make_shared<Retouch>();
+    made->width = from.width;
+    made->height = from.height;
+    made->strokes = from.strokes;
+    made->made = from.made;
+    made->tiles = from.tiles;
+    detail::copyOnHugePages(from.deltas, made->deltas);
+    detail::copyOnHugePages(from.pixels, made->pixels);
+    return made;
+}
+
 // Takes into r what part, the pixels within of the photograph after a
 // stroke, changed in written, the part of within the stroke may write:
 // tiles the stroke changed first are added.
@@ -113,6 +143,16 @@ void takeChanges(const ImageBuffer& photograph, Retouch& r, const ImageBuffer& p
                 if (differs) changed[static_cast<size_t>(ty - ty0) * tw + (tx - tx0)] = 1;
             }
     });
+    // Room for the tiles changed first, grown by every thread at once: a
+    // retouch of many strokes holds hundreds of megabytes.
+    size_t added = 0;
+    for (int ty = ty0; ty <= ty1; ++ty)
+        for (int tx = tx0; tx <= tx1; ++tx)
+            if (changed[static_cast<size_t>(ty - ty0) * tw + (tx - tx0)] &&
+                r.tiles[static_cast<size_t>(ty) * across + tx] < 0)
+                ++added;
+    growFor(r.deltas, added * kTileFloats);
+    growFor(r.pixels, added * kTileFloats);
     // A tile changed first begins as the photograph.
     for (int ty = ty0; ty <= ty1; ++ty)
         for (int tx = tx0; tx <= tx1; ++tx) {
@@ -152,40 +192,86 @@ void takeChanges(const ImageBuffer& photograph, Retouch& r, const ImageBuffer& p
     });
 }
 
-detail::Work workOf(const Retouch::Cost& cost)
+// The pixels within of the photograph that r's strokes changed, a byte each;
+// empty when they changed none there.
+std::vector<std::uint8_t> madeWithin(const Retouch& r, const detail::Rect& within)
 {
-    detail::Work work;
-    work.rewritten = cost.rewritten;
-    work.pictures = cost.pictures;
-    work.fill = cost.fill;
-    work.finish = cost.finish;
-    return work;
-}
-
-Retouch::Cost costOf(const detail::Work& work)
-{
-    return {work.rewritten, work.pictures, work.fill, work.finish};
-}
-
-// The retouch made the whole way, on a retouched copy of the whole
-// photograph: for strokes whose work has the photograph retouched smaller.
-std::shared_ptr<Retouch> madeWhole(const ImageBuffer& photograph, const QList<HealStroke>& strokes)
-{
-    const ImageBuffer healed = apply(photograph, strokes);
-    if (healed.pixels.size() != photograph.pixels.size()) return {};
-    auto made = std::make_shared<Retouch>();
-    made->width = photograph.width;
-    made->height = photograph.height;
-    made->strokes = strokes;
-    made->tiles.assign(
-        static_cast<size_t>(tilesAlong(photograph.width)) * tilesAlong(photograph.height), -1);
-    if (photograph.width < 1 || photograph.height < 1) return made;
-    const detail::Rect whole{0, 0, photograph.width - 1, photograph.height - 1};
-    takeChanges(photograph, *made, healed, whole, whole);
+    const int across = tilesAlong(r.width);
+    bool any = false;
+    for (int ty = within.top / kTile; ty <= within.bottom / kTile && !any; ++ty)
+        for (int tx = within.left / kTile; tx <= within.right / kTile && !any; ++tx)
+            any = r.tiles[static_cast<size_t>(ty) * across + tx] >= 0;
+    if (!any) return {};
+    const int ww = within.width();
+    std::vector<std::uint8_t> made(static_cast<size_t>(ww) * within.height(), 0);
+    // As large as a region: its rows are looked at by every thread at once.
+    detail::overRows(ww, within.height(), [&](int first, int end) {
+        for (int y = within.top + first; y < within.top + end; ++y) {
+            std::uint8_t* row = made.data() + static_cast<size_t>(y - within.top) * ww;
+            for (int tx = within.left / kTile; tx <= within.right / kTile; ++tx) {
+                const int tile = r.tiles[static_cast<size_t>(y / kTile) * across + tx];
+                if (tile < 0) continue;
+                const int x0 = std::max(tx * kTile, within.left);
+                const int x1 = std::min((tx + 1) * kTile, within.right + 1);
+                const float* d = r.deltas.data() + static_cast<size_t>(tile) * kTileFloats +
+                                 (static_cast<size_t>(y % kTile) * kTile + x0 % kTile) * 3;
+                for (int x = x0; x < x1; ++x, d += 3)
+                    row[x - within.left] = d[0] != 0 || d[1] != 0 || d[2] != 0;
+            }
+        }
+    });
     return made;
 }
 
+// The retouch r of the strokes before the index-th goes on by it, within the
+// pixels it reads.
+void madeAtOwnSize(const ImageBuffer& photograph, Retouch& r, const HealStroke& stroke,
+                   const detail::MaskPicture& mask, qsizetype index, const detail::Reach& reach)
+{
+    ImageBuffer part = stateWithin(photograph, r, reach.reads);
+    const std::vector<std::uint8_t> earlier = madeWithin(r, reach.reads);
+    detail::strokeOn(part, {reach.reads.left, reach.reads.top, r.width, r.height}, stroke, mask,
+                     index, nullptr, nullptr, &earlier);
+    takeChanges(photograph, r, part, reach.reads, reach.writes);
+}
+
+// A stroke whose own work the photograph's own size cannot hold: synthesised
+// alone on the retouch before it reduced by scale, and brought back to full
+// size where it changed something.
+void madeReduced(const ImageBuffer& photograph, Retouch& r, const HealStroke& stroke,
+                 const detail::MaskPicture& mask, qsizetype index, double scale)
+{
+    const int longSide = std::max(r.width, r.height);
+    const QSize reduced =
+        photograph.sizeToFit(std::max(static_cast<int>(longSide * scale), detail::kMinFillSide));
+    const detail::Reach reach =
+        detail::strokeReach(stroke, mask, reduced.width(), reduced.height());
+    if (reach.reads.empty()) return;
+    const detail::Rect whole{0, 0, r.width - 1, r.height - 1};
+    const ImageBuffer state = stateWithin(photograph, r, whole);
+    const ImageBuffer before =
+        detail::reducedPart(state, reduced.width(), reduced.height(), reach.reads);
+    // Each pixel of the part first comes from itself.
+    detail::Traced traced;
+    traced.width = before.width;
+    traced.from.resize(static_cast<size_t>(before.width) * before.height);
+    std::iota(traced.from.begin(), traced.from.end(), 0);
+    traced.removed.assign(traced.from.size(), 0);
+    ImageBuffer after = before;
+    const detail::Window window{reach.reads.left, reach.reads.top, reduced.width(),
+                                reduced.height()};
+    detail::strokeOn(after, window, stroke, mask, index, &traced);
+    takeChanges(photograph, r, detail::enlargedRetouch(state, before, after, window, traced), whole,
+                whole);
+}
+
 } // namespace
+
+bool needsRetouch(const QList<HealStroke>& strokes)
+{
+    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
+    return std::any_of(strokes.begin(), strokes.begin() + count, detail::synthesises);
+}
 
 std::shared_ptr<const Retouch> retouchOf(const ImageBuffer& photograph,
                                          const QList<HealStroke>& strokes, const Retouch* from)
@@ -194,44 +280,37 @@ std::shared_ptr<const Retouch> retouchOf(const ImageBuffer& photograph,
     const bool finished = develop::finishedInMemory([&] {
         const int w = photograph.width, h = photograph.height;
         const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
-        const bool goesOn = from && from->extendable && from->width == w && from->height == h &&
+        const bool goesOn = from && from->width == w && from->height == h &&
                             from->strokes.size() <= count &&
                             std::equal(from->strokes.begin(), from->strokes.end(), strokes.begin());
-        const qsizetype first = goesOn ? from->strokes.size() : 0;
-        // Only the strokes still to make have their mask pictures looked at.
-        const std::vector<detail::MaskPicture> pictures = detail::lookAtMasks(strokes, w, h, first);
-        detail::Work spent = goesOn ? workOf(from->cost) : detail::Work();
-        detail::Work total = spent;
-        for (qsizetype i = first; i < count; ++i)
-            detail::addStrokeWork(total, strokes.at(i), pictures[static_cast<size_t>(i)], w, h);
-        if (w < 1 || h < 1 || detail::retouchScale(total) < 1) {
-            made = madeWhole(photograph, strokes);
-            return;
-        }
-        made = goesOn ? std::make_shared<Retouch>(*from) : std::make_shared<Retouch>();
+        made = goesOn ? copyOf(*from) : std::make_shared<Retouch>();
         made->width = w;
         made->height = h;
         made->strokes = strokes;
         if (!goesOn) made->tiles.assign(static_cast<size_t>(tilesAlong(w)) * tilesAlong(h), -1);
-        // Each stroke on the photograph as the strokes before it left it,
-        // within the pixels it reads and writes.
-        for (qsizetype i = first; i < count; ++i) {
-            const detail::Reach reach =
-                detail::strokeReach(strokes.at(i), pictures[static_cast<size_t>(i)], w, h);
-            if (reach.reads.empty()) {
-                detail::addStrokeWork(spent, strokes.at(i), pictures[static_cast<size_t>(i)], w, h);
+        // The tiles hold the strokes up to the last that synthesises; the
+        // copies after it are made at each render's size.
+        const qsizetype first = goesOn ? from->made : 0;
+        qsizetype last = first;
+        for (qsizetype i = first; i < count; ++i)
+            if (detail::synthesises(strokes.at(i))) last = i + 1;
+        made->made = last;
+        if (w < 1 || h < 1) return;
+        // Only the strokes still to make have their mask pictures looked at.
+        const std::vector<detail::MaskPicture> pictures = detail::lookAtMasks(strokes, w, h, first);
+        for (qsizetype i = first; i < last; ++i) {
+            const HealStroke& stroke = strokes.at(i);
+            const detail::MaskPicture& mask = pictures[static_cast<size_t>(i)];
+            detail::Work own;
+            detail::addStrokeWork(own, stroke, mask, w, h);
+            const double scale = detail::strokeScale(own);
+            if (scale < 1 && detail::synthesises(stroke)) {
+                madeReduced(photograph, *made, stroke, mask, i, scale);
                 continue;
             }
-            const detail::Rect& reads = reach.reads;
-            ImageBuffer part = stateWithin(photograph, *made, reads);
-            detail::StrokeSpan span{i, i + 1, spent};
-            detail::strokesInPlace(part, {reads.left, reads.top, w, h}, strokes, pictures, 1.0,
-                                   span);
-            spent = span.spent;
-            takeChanges(photograph, *made, part, reads, reach.writes);
+            const detail::Reach reach = detail::strokeReach(stroke, mask, w, h);
+            if (!reach.reads.empty()) madeAtOwnSize(photograph, *made, stroke, mask, i, reach);
         }
-        made->cost = costOf(spent);
-        made->extendable = true;
     });
     if (!finished) return {};
     return made;
@@ -248,6 +327,7 @@ ImageBuffer retouchedAtOwnSize(const ImageBuffer& photograph, const Retouch& ret
             }
             out = stateWithin(photograph, retouch,
                               {0, 0, photograph.width - 1, photograph.height - 1});
+            detail::copiesOn(out, retouch.strokes, retouch.made);
         }))
         return {};
     return out;
@@ -258,9 +338,11 @@ ImageBuffer retouched(const ImageBuffer& source, const Retouch& retouch)
     ImageBuffer out;
     const bool finished = develop::finishedInMemory([&] {
         out = source;
-        if (source.width < 1 || source.height < 1 || retouch.width < 1 || retouch.height < 1 ||
-            retouch.deltas.empty())
-            return;
+        if (source.width < 1 || source.height < 1) return;
+        // The copies after the syntheses, at the source's own size.
+        const auto copies =
+            qScopeGuard([&] { detail::copiesOn(out, retouch.strokes, retouch.made); });
+        if (retouch.width < 1 || retouch.height < 1 || retouch.deltas.empty()) return;
         const int w = source.width, h = source.height;
         const int across = tilesAlong(retouch.width);
         // Each pixel of the source stands for a box of the photograph.
@@ -271,28 +353,36 @@ ImageBuffer retouched(const ImageBuffer& source, const Retouch& retouch)
         for (int j = 0; j < h; ++j)
             boxAlong(j, retouch.height, h, &y0[static_cast<size_t>(j)],
                      &y1[static_cast<size_t>(j)]);
-        // Only the rows and columns whose boxes reach a changed tile are
-        // visited.
-        std::vector<std::uint8_t> tileRows(static_cast<size_t>(tilesAlong(retouch.height)), 0);
-        std::vector<std::uint8_t> tileColumns(static_cast<size_t>(across), 0);
-        for (size_t t = 0; t < retouch.tiles.size(); ++t)
-            if (retouch.tiles[t] >= 0) {
-                tileRows[t / static_cast<size_t>(across)] = 1;
-                tileColumns[t % static_cast<size_t>(across)] = 1;
+        // Only the pixels whose boxes reach a changed tile are visited: per
+        // row of tiles, the columns that reach one in that row, so that a
+        // retouch of strokes far apart costs their tiles, not the rectangle
+        // around them all.
+        const int down = tilesAlong(retouch.height);
+        std::vector<std::vector<int>> columnsOf(static_cast<size_t>(down));
+        for (int ty = 0; ty < down; ++ty) {
+            const int* row = retouch.tiles.data() + static_cast<size_t>(ty) * across;
+            if (std::none_of(row, row + across, [](int t) { return t >= 0; })) continue;
+            for (int i = 0; i < w; ++i) {
+                const int a = x0[static_cast<size_t>(i)] / kTile;
+                const int b = (x1[static_cast<size_t>(i)] - 1) / kTile;
+                if (std::any_of(row + a, row + b + 1, [](int t) { return t >= 0; }))
+                    columnsOf[static_cast<size_t>(ty)].push_back(i);
             }
-        const auto reaches = [](const std::vector<std::uint8_t>& tiles, int first, int end) {
-            for (int t = first / kTile; t <= (end - 1) / kTile; ++t)
-                if (tiles[static_cast<size_t>(t)]) return true;
-            return false;
-        };
-        std::vector<int> columns;
-        for (int i = 0; i < w; ++i)
-            if (reaches(tileColumns, x0[static_cast<size_t>(i)], x1[static_cast<size_t>(i)]))
-                columns.push_back(i);
+        }
         parallelRows(h, [&](int first, int end) {
+            std::vector<int> columns;
             for (int j = first; j < end; ++j) {
                 const int ya = y0[static_cast<size_t>(j)], yb = y1[static_cast<size_t>(j)];
-                if (!reaches(tileRows, ya, yb)) continue;
+                columns.clear();
+                for (int ty = ya / kTile; ty <= (yb - 1) / kTile; ++ty) {
+                    const std::vector<int>& more = columnsOf[static_cast<size_t>(ty)];
+                    const size_t had = columns.size();
+                    columns.insert(columns.end(), more.begin(), more.end());
+                    std::inplace_merge(columns.begin(),
+                                       columns.begin() + static_cast<std::ptrdiff_t>(had),
+                                       columns.end());
+                }
+                columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
                 for (const int i : columns) {
                     const int xa = x0[static_cast<size_t>(i)], xb = x1[static_cast<size_t>(i)];
                     double sum[3] = {0, 0, 0};

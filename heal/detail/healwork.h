@@ -2,10 +2,7 @@
 
 // What the stages of retouching share: the rectangles and rows they work on,
 // the mask pictures looked at once for a recipe, how fills are made and what
-// the retouching costs. One stage a file: heal.cpp (the strokes in order),
-// healredeye.cpp, healpath.cpp, healmaskpicture.cpp, healclone.cpp,
-// healregion.cpp (a removal's region filled and blended back), healbudget.cpp
-// and healenlarge.cpp (a retouch made smaller and brought back to full size).
+// a stroke costs. The stages, one a file, are named in order in heal.h.
 #include "healstroke.h"
 #include "imagebuffer.h"
 #include "inrange.h"
@@ -178,73 +175,16 @@ struct Traced {
     std::vector<std::uint8_t> removed;
 };
 
-// Clones are written into a second picture while read from the first, which
-// then swap: no copy of the source is needed, however source and destination
-// overlap. The second picture is the first as it was before the last clone,
-// so only what changed since must be brought up to date.
-struct CloneRoom {
-    std::vector<float> other;
-    Rect stale;           // where other differs from the picture
-    bool allStale = true; // other is not yet the picture anywhere
-    // Where each pixel came from, when a retouch made reduced keeps it.
-    Traced* traced = nullptr;
-
-    // Something other than a clone changed the picture.
-    void changed() { allStale = true; }
-};
-
 // A removal's hole: the region of the picture it is filled in, its mask over
-// the region, the box and number of its pixels, and how deep in it each lies
-// up to the rings its fill is blended over (0 outside it), with the pixels of
-// those rings.
+// the region, and the box and number of its pixels; and over the region, the
+// pixels earlier strokes made, which the fill takes no texture from (empty
+// for none).
 struct RemovalHole {
     Rect region;
     std::vector<std::uint8_t> mask;
     Rect box;
     size_t count = 0;
-    int rings = -1;
-    std::vector<std::uint8_t> depth;
-    std::vector<size_t> ring;
-};
-
-// A hole's region reduced to side pixels as its fill first saw it, with the
-// level's mask and the level's unmasked pixels whose boxes reach into the
-// hole: while only fills of that hole have changed the picture since (kept),
-// the next fill of it need reduce only those again, as the masked ones are
-// synthesised anew. box and count are the hole's, for the fill to write back.
-struct ReducedRegion {
-    ImageBuffer level;
-    std::vector<std::uint8_t> mask;
-    std::vector<int> touched;
-    int side = 0; // none made
-    bool kept = false;
-    Rect box;
-    size_t count = 0;
-};
-
-// What one removal leaves for the next, which may remove the same hole again
-// (a recipe of one mask picture many times): the room its region is filled
-// in, its hole and the mask picture's samples it was grown from, and its
-// region reduced. kept: nothing but fills of that hole has changed the
-// picture since the last.
-struct RemovalRoom {
-    ImageBuffer pixels;
-    std::vector<std::uint8_t> samples; // before the growth; empty for a path
-    int growth = 0;
-    RemovalHole hole;
-    ReducedRegion reduced;
-    bool kept = false;
-    // Where each pixel came from, when a retouch made reduced keeps it; then
-    // taken holds, per pixel of the region, where its last fill took each
-    // masked one. That is traced into the picture's only once something else
-    // than a fill of the same hole comes: filled again, the hole takes only
-    // its last fill's, from pixels no fill of it wrote.
-    Traced* traced = nullptr;
-    std::vector<int> taken;
-    bool tracePending = false;
-
-    // Something other than a removal changed the picture.
-    void changed() { kept = false; }
+    std::vector<std::uint8_t> avoid;
 };
 
 // The picture the pixels a retouch works on stand for, width × height, and
@@ -263,9 +203,6 @@ struct Work {
     double pictures = 0;
     double fill = 0;
     double finish = 0; // pixels of hole at the picture's own size
-    // Every pixel the strokes read or write: their regions, or the whole
-    // picture when a stroke is no mask picture's removal.
-    Rect reach;
 };
 
 // Red-eye correction around the stroke's first point, on image, which holds
@@ -276,7 +213,8 @@ void redEye(ImageBuffer& image, const Window& window, const HealStroke& stroke, 
 // picture's pixels), on image, which holds the part window says of the
 // picture: at least the removal's region.
 void removePath(ImageBuffer& image, const Window& window, const std::vector<QPointF>& path,
-                double disc, std::uint32_t seed, const FillShares& shares, RemovalRoom& room);
+                double disc, std::uint32_t seed, const FillShares& shares, Traced* traced,
+                const std::vector<std::uint8_t>* earlier = nullptr);
 
 // The mask picture's samples for width × height; with their bounds and counts
 // when measure is set, else only the painted part.
@@ -291,11 +229,21 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h);
 // which holds the part window says of the picture.
 void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPicture& mask,
                        double pad, int growth, std::uint32_t seed, const FillShares& shares,
-                       RemovalRoom& room);
+                       Traced* traced, const std::vector<std::uint8_t>* earlier = nullptr);
 
-// A clone along the points, brush pixels wide, from offset (shares) away.
-void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double brush,
-                QPointF offset, CloneRoom& room);
+// A clone along the points, brush pixels wide, from offset (shares) away, on
+// image, which holds the part window says of the picture: at least the
+// clone's box and cloneSource of it, and the picture's edge wherever that
+// reaches it. scratch is room to write the clone in, kept by the caller from
+// clone to clone.
+// With traced, whose picture the window is whole, where each pixel came
+// from is kept there.
+void cloneAlong(ImageBuffer& image, const Window& window, const std::vector<QPointF>& points,
+                double brush, QPointF offset, std::vector<float>& scratch,
+                Traced* traced = nullptr);
+// The pixels a clone of box from offset (shares) away reads, on a picture of
+// width × height.
+Rect cloneSource(const Rect& box, QPointF offset, int width, int height);
 
 // The box of the masked pixels of a w × h mask and how many there are.
 Rect holeBox(const std::vector<std::uint8_t>& mask, int w, int h, size_t* count);
@@ -308,26 +256,21 @@ float holeThickness(const std::vector<std::uint8_t>& mask, int w, int h, const R
 // the mask's own border is no edge of the hole.
 std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int w, int h,
                                       const Rect& hole, int rings);
-// Traces the room's last fill into where the picture's pixels came from, when
-// it is not yet.
-void traceFill(RemovalRoom& room);
-// Lets go of what was found of the room's last hole: a region may be as large
-// as the photograph.
-void forgetFound(RemovalHole& hole);
-// Makes mask over region the room's hole; the same hole as the room's keeps
-// what was found of it.
-void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask);
-// Fills the masked pixels of the hole in room (its region of result and its
-// mask set) and blends them back.
+// The hole of mask over region.
+// With earlier, a byte a pixel of the picture held (window's part) for the
+// pixels earlier strokes made, the hole avoids those within region.
+RemovalHole holeOf(const Rect& region, std::vector<std::uint8_t>&& mask,
+                   const std::vector<std::uint8_t>* earlier = nullptr, int heldWidth = 0);
+// Fills the masked pixels of the hole in result (its region of it) and blends
+// them back. With traced, where each pixel came from is kept there.
 void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& shares,
-                RemovalRoom& room);
+                const RemovalHole& hole, Traced* traced);
 // Fills a region synthesised at side pixels on its long side, carried on to
-// finish; with the reduced region the last fill of the same hole left, when
-// there is one. With sources, each masked pixel's is set to the region's
-// pixel it was copied from, -1 for one sampled from the level.
+// finish. With sources, each masked pixel's is set to the region's pixel it
+// was copied from, -1 for one sampled from the level.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side, int finish, ReducedRegion* reduced = nullptr,
-                 std::vector<int>* sources = nullptr);
+                 std::uint32_t seed, int side, int finish, std::vector<int>* sources = nullptr,
+                 const std::vector<std::uint8_t>* avoid = nullptr);
 
 // How far past its hole a removal's region reaches, and how many pixels a
 // mask picture's hole grows by, on a picture of longSide pixels: the work
@@ -338,43 +281,52 @@ struct RemovalPadding {
 };
 RemovalPadding removalPadding(double longSide);
 
-// A run of a list's strokes, [first, end) (end -1: to the list's end), the
-// strokes before it applied already at the cost spent, which the run
-// carries on.
-struct StrokeSpan {
-    qsizetype first = 0, end = -1;
-    Work spent;
-};
+// Whether a stroke synthesises texture: a removal of anything. Only those
+// need the photograph at its own size; clones and red-eye corrections are
+// copies, made alike at any size.
+bool synthesises(const HealStroke& stroke);
 
-// The strokes of the span on picture, which holds the part window says of the
-// picture they are drawn on, in place; pictures are the list's mask pictures
-// looked at for the window's size. Clones work on the whole picture only.
-// With traced, where each pixel came from is kept there.
-void strokesInPlace(ImageBuffer& picture, const Window& window, const QList<HealStroke>& strokes,
-                    const std::vector<MaskPicture>& pictures, double seen, StrokeSpan& span,
-                    Traced* traced = nullptr);
+// One stroke, the index-th of its list, on picture, which holds the part
+// window says of the picture it is drawn on (at least the stroke's reach at
+// that size), in place; mask is its mask picture. Its fill is made as its own
+// cost at that size says. With traced, where each pixel came from is kept
+// there.
+// With earlier (a byte a pixel of picture), a removal takes no texture from
+// the pixels earlier strokes made: a copy of a copy piles up their seams.
+void strokeOn(ImageBuffer& picture, const Window& window, const HealStroke& stroke,
+              const MaskPicture& mask, qsizetype index, Traced* traced = nullptr,
+              std::vector<float>* scratch = nullptr,
+              const std::vector<std::uint8_t>* earlier = nullptr);
+// The copies among strokes from the from-th on, made on the whole picture at
+// its own size; a run of them beyond its work is made reduced and brought
+// back, each pixel copied from the full-size one it came from.
+void copiesOn(ImageBuffer& picture, const QList<HealStroke>& strokes, qsizetype from);
 
 // The pixels one stroke reads, and those within them it may write, on a
 // picture of width × height: a removal's region and its hole's box, a
-// red-eye's box, the whole picture for a clone; empty for one that changes
-// nothing.
+// red-eye's box, a clone's box with what it copies from; empty for one that
+// changes nothing.
 struct Reach {
     Rect reads, writes;
 };
 Reach strokeReach(const HealStroke& stroke, const MaskPicture& mask, int width, int height);
 
-// The cost of a recipe's strokes on a picture of width × height, stroke by
-// stroke: a stroke's fill is made as the cost of the strokes up to it says,
-// so that strokes added later leave the fills before them as they are.
+// What a stroke costs on a picture of width × height, added to work.
 void addStrokeWork(Work& work, const HealStroke& stroke, const MaskPicture& mask, int width,
                    int height);
-Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
-                 int width, int height);
-// How the fills of a recipe of that cost are made, for a result seen at seen
+// How the fills of a stroke of that cost are made, for a result seen at seen
 // of the picture's size.
 FillShares fillSharesFor(const Work& work, double seen);
-// The share of its size a picture is retouched at, so that the work fits.
-double retouchScale(const Work& work);
+// The share of its size a picture is reduced to for a stroke of that cost,
+// so that its work fits.
+double strokeScale(const Work& work);
+// The share of its size a picture is reduced to for a run of copies of that
+// cost, so that their work fits.
+double copiesScale(const Work& work);
+
+// The part of source reduced to width × height that reach covers, each pixel
+// the mean of its box.
+ImageBuffer reducedPart(const ImageBuffer& source, int width, int height, const Rect& reach);
 
 // The retouch after, made on before (the part window says of the source
 // reduced), brought back to the source's size: every pixel that no changed
@@ -388,6 +340,7 @@ ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before
 
 // Room for pictures on huge pages, made by every thread at once.
 void reserveOnHugePages(std::vector<float>& room, size_t floats);
-void copyOnHugePages(const std::vector<float>& from, std::vector<float>& to);
+// The copy has room for room floats at least.
+void copyOnHugePages(const std::vector<float>& from, std::vector<float>& to, size_t room = 0);
 
 } // namespace brevo::heal::detail

@@ -1,5 +1,5 @@
-// The work budget: what a recipe's strokes cost, and how much smaller its
-// fills or the whole retouch are made so that it stays within its bound.
+// The work budget: what a stroke costs, and how much smaller its fill, or the
+// stroke as a whole, is made so that it stays within its bound.
 #include "detail/healwork.h"
 
 #include "detail/dabpath.h"
@@ -13,11 +13,15 @@ namespace
 {
 
 // Each clone stroke rewrites its box; a removal passes over its region about
-// kRemovalPasses times (the mask, the copy in and out, the fill). A recipe
-// whose strokes together would rewrite more than this many pictures' worth is
-// retouched on the picture reduced until they do not, and brought back to
-// full size.
-constexpr double kRetouchWorkPictures = 8;
+// kRemovalPasses times (the mask, the copy in and out, the fill). A removal
+// whose passes would rewrite more than this many pictures' worth (a region
+// over half the picture) is synthesised on the picture reduced until they do
+// not, and brought back to full size.
+constexpr double kStrokeWorkPictures = 3;
+// A run of clones whose boxes would rewrite more than this many pixels (eight
+// pictures of 24 megapixels) is made on the picture reduced until they do
+// not: a small picture's clones are made at its size, however many.
+constexpr double kCopiesWorkPixels = 2e8;
 constexpr double kRemovalPasses = 6;
 // A recipe whose fills would together synthesise more than this many pixels
 // of hole has every hole filled smaller, by the same share of its side. One
@@ -63,21 +67,12 @@ void addStrokeWork(Work& work, const HealStroke& stroke, const MaskPicture& mask
         if (!box.empty()) work.rewritten += passes * box.width() * box.height();
         work.pictures = work.rewritten / (static_cast<double>(width) * height);
     };
-    const Rect whole{0, 0, width - 1, height - 1};
-    const auto reaches = [&](const Rect& r) {
-        Rect& u = work.reach;
-        u = u.empty() ? r
-                      : Rect{std::min(u.left, r.left), std::min(u.top, r.top),
-                             std::max(u.right, r.right), std::max(u.bottom, r.bottom)};
-    };
-    if (stroke.clone || stroke.redEye || stroke.maskPng.isEmpty()) reaches(whole);
     if (stroke.redEye) return;
     if (!stroke.clone && !stroke.maskPng.isEmpty()) {
         if (mask.painted.isEmpty()) return;
         const Rect box = boxOf(mask, pad, width, height);
         const Rect region = regionAround(box, width, height);
         add(region, kRemovalPasses);
-        if (!region.empty()) reaches(region);
         // Each painted pixel of the picture covers a cell of the
         // photograph, and each edge between cells grows by the growth.
         const double cellWidth = static_cast<double>(width) / mask.sampled.width();
@@ -111,16 +106,6 @@ void addStrokeWork(Work& work, const HealStroke& stroke, const MaskPicture& mask
     work.finish += holeWithin(region, 2 * reach * length + M_PI * reach * reach);
 }
 
-Work retouchWork(const QList<HealStroke>& strokes, const std::vector<MaskPicture>& pictures,
-                 int width, int height)
-{
-    Work work;
-    const qsizetype count = std::min(strokes.size(), recipe::kMaxHealStrokes);
-    for (qsizetype i = 0; i < count; ++i)
-        addStrokeWork(work, strokes.at(i), pictures[static_cast<size_t>(i)], width, height);
-    return work;
-}
-
 FillShares fillSharesFor(const Work& work, double seen)
 {
     // Texture finer than the result is seen at would be lost to its reduction:
@@ -134,10 +119,16 @@ FillShares fillSharesFor(const Work& work, double seen)
     return shares;
 }
 
-double retouchScale(const Work& work)
+double copiesScale(const Work& work)
 {
-    return work.pictures <= kRetouchWorkPictures ? 1.0
-                                                 : std::sqrt(kRetouchWorkPictures / work.pictures);
+    return work.rewritten <= kCopiesWorkPixels ? 1.0
+                                               : std::sqrt(kCopiesWorkPixels / work.rewritten);
+}
+
+double strokeScale(const Work& work)
+{
+    return work.pictures <= kStrokeWorkPictures ? 1.0
+                                                : std::sqrt(kStrokeWorkPictures / work.pictures);
 }
 
 } // namespace brevo::heal::detail

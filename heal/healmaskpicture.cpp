@@ -222,7 +222,7 @@ Rect boxOf(const MaskPicture& m, double pad, int w, int h)
 
 void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPicture& mask,
                        double pad, int growth, std::uint32_t seed, const FillShares& shares,
-                       RemovalRoom& room)
+                       Traced* traced, const std::vector<std::uint8_t>* earlier)
 {
     const QImage& part = mask.part;
     const int pw = mask.sampled.width(), ph = mask.sampled.height();
@@ -263,20 +263,8 @@ void removeMaskPicture(ImageBuffer& image, const Window& window, const MaskPictu
     // The region within the pixels held.
     const Rect held{region.left - window.left, region.top - window.top, region.right - window.left,
                     region.bottom - window.top};
-    // The same samples in the same place grow into the same hole.
-    const bool same = !room.samples.empty() && room.growth == growth && room.hole.region == held &&
-                      room.samples == raw;
-    if (!same) {
-        // The last samples and what was found of their hole go first: a
-        // region may be as large as the photograph.
-        std::vector<std::uint8_t>().swap(room.samples);
-        traceFill(room);
-        forgetFound(room.hole);
-        takeHole(room, held, grown(raw, rw, rh, growth));
-        room.samples = std::move(raw);
-        room.growth = growth;
-    }
-    fillRegion(image, seed, shares, room);
+    fillRegion(image, seed, shares, holeOf(held, grown(raw, rw, rh, growth), earlier, image.width),
+               traced);
 }
 
 } // namespace brevo::heal::detail

@@ -7,6 +7,7 @@
 #include "heal.h"
 
 #include <atomic>
+#include <functional>
 #include <limits>
 
 namespace brevo::heal::detail
@@ -102,40 +103,6 @@ Rect carriedWindow(const detail::FillField& field, const std::vector<std::uint8_
 // the largest, settles with one.
 constexpr int kCarryIterations = 2;
 constexpr int kFullSizeIterations = 1;
-
-// The unmasked pixels of a level of lw × lh pixels reduced from the region of
-// a w × h mask whose boxes in the reduction hold a masked pixel. Each box is
-// taken a pixel wider on every side: a pixel found that need not be only
-// costs its reduction again.
-std::vector<int> touchingHole(const std::vector<std::uint8_t>& mask, int w, int h, int lw, int lh,
-                              const std::vector<std::uint8_t>& levelMask)
-{
-    std::vector<int> touched;
-    std::vector<std::uint8_t> any(static_cast<size_t>(w));
-    std::vector<int> before(static_cast<size_t>(w) + 1, 0);
-    const double across = static_cast<double>(w) / lw, down = static_cast<double>(h) / lh;
-    for (int j = 0; j < lh; ++j) {
-        const int y0 = std::max(static_cast<int>(std::floor(j * down)) - 1, 0);
-        const int y1 = std::min(static_cast<int>(std::ceil((j + 1) * down)) + 1, h);
-        std::fill(any.begin(), any.end(), std::uint8_t(0));
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x)
-                any[static_cast<size_t>(x)] |= m[x];
-        }
-        for (int x = 0; x < w; ++x)
-            before[static_cast<size_t>(x) + 1] =
-                before[static_cast<size_t>(x)] + (any[static_cast<size_t>(x)] ? 1 : 0);
-        for (int i = 0; i < lw; ++i) {
-            if (levelMask[static_cast<size_t>(j) * lw + i]) continue;
-            const int x0 = std::max(static_cast<int>(std::floor(i * across)) - 1, 0);
-            const int x1 = std::min(static_cast<int>(std::ceil((i + 1) * across)) + 1, w);
-            if (before[static_cast<size_t>(x1)] > before[static_cast<size_t>(x0)])
-                touched.push_back(j * lw + i);
-        }
-    }
-    return touched;
-}
 
 } // namespace
 
@@ -241,36 +208,25 @@ std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int
 // taken unsearched: each pixel copies the region's own pixel that its level
 // pixel's match points to, with the light the level's evening gave it there.
 void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side, int finish, ReducedRegion* reduced,
-                 std::vector<int>* sources)
+                 std::uint32_t seed, int side, int finish, std::vector<int>* sources,
+                 const std::vector<std::uint8_t>* avoid)
 {
     const int longSide = std::max(width, height);
     const double s = static_cast<double>(side) / longSide;
     const int a = std::max(static_cast<int>(roundHalfAway(s * width)), kMinFillSide);
     const int b = std::max(static_cast<int>(roundHalfAway(s * height)), kMinFillSide);
     const Rect whole{0, 0, width - 1, height - 1};
-    ImageBuffer level;
-    std::vector<std::uint8_t> made;
-    if (reduced && reduced->kept && reduced->side == std::max(a, b)) {
-        level = reduced->level;
-        for (const int p : reduced->touched)
-            region.reducedPixel(level.width, level.height, p % level.width, p / level.width,
-                                level.pixels.data() + static_cast<size_t>(p) * 3);
-    } else {
-        level = region.scaledToFit(std::max(a, b));
-        made = maskOfLevel(mask, width, height, whole, level.width, level.height,
-                           static_cast<int>(1.0 / s));
-        if (reduced) {
-            reduced->level = level;
-            reduced->mask = made;
-            reduced->touched = touchingHole(mask, width, height, level.width, level.height, made);
-            reduced->side = std::max(a, b);
-        }
-    }
-    const std::vector<std::uint8_t>& coarseMask = reduced ? reduced->mask : made;
+    ImageBuffer level = region.scaledToFit(std::max(a, b));
+    const std::vector<std::uint8_t> coarseMask = maskOfLevel(
+        mask, width, height, whole, level.width, level.height, static_cast<int>(1.0 / s));
     std::vector<std::uint8_t> levelMask; // the last carried level's, once there is one
+    const bool avoids = avoid && avoid->size() == mask.size();
+    const std::vector<std::uint8_t> coarseAvoid =
+        avoids ? maskOfLevel(*avoid, width, height, whole, level.width, level.height,
+                             static_cast<int>(1.0 / s))
+               : std::vector<std::uint8_t>();
     detail::FillField field;
-    detail::fillKeepingField(level, coarseMask, seed, field);
+    detail::fillKeepingField(level, coarseMask, seed, field, avoids ? &coarseAvoid : nullptr);
 
     Rect at = whole; // the part of the region the last level shows
     int levelSide = std::max(level.width, level.height);
@@ -291,15 +247,19 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         if (step > 1 && target < longSide && target < 2 * levelSide) break;
         levelSide = std::min(levelSide * 2, target);
         ImageBuffer next = cropOf(region, window);
-        std::vector<std::uint8_t> nextMask;
+        std::vector<std::uint8_t> nextMask, nextAvoid;
         if (levelSide < longSide) {
             const double f = static_cast<double>(levelSide) / longSide;
             next = next.scaledToFit(
                 std::max(static_cast<int>(roundHalfAway(std::max(ww, wh) * f)), kMinFillSide));
             nextMask = maskOfLevel(mask, width, height, window, next.width, next.height,
                                    static_cast<int>(1.0 / f));
+            if (avoids)
+                nextAvoid = maskOfLevel(*avoid, width, height, window, next.width, next.height,
+                                        static_cast<int>(1.0 / f));
         } else {
             nextMask = maskOfLevel(mask, width, height, window, ww, wh, 0);
+            if (avoids) nextAvoid = maskOfLevel(*avoid, width, height, window, ww, wh, 0);
         }
         const detail::LevelMap map{
             static_cast<double>(ww) / next.width * level.width / at.width(),
@@ -307,7 +267,8 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
             static_cast<double>(window.left - at.left) * level.width / at.width(),
             static_cast<double>(window.top - at.top) * level.height / at.height()};
         detail::carryOn(next, nextMask, seed + step,
-                        levelSide < longSide ? kCarryIterations : kFullSizeIterations, map, field);
+                        levelSide < longSide ? kCarryIterations : kFullSizeIterations, map, field,
+                        avoids ? &nextAvoid : nullptr);
         level = std::move(next);
         levelMask = std::move(nextMask);
         at = window;
@@ -320,8 +281,7 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
     const std::vector<Tap> columns = bilinearTaps(sx, at.left, width, level.width);
     const std::vector<Tap> rows = bilinearTaps(sy, at.top, height, level.height);
     size_t holes = 0;
-    const Rect box = reduced ? reduced->box : holeBox(mask, width, height, &holes);
-    if (reduced) holes = reduced->count;
+    const Rect box = holeBox(mask, width, height, &holes);
     // A level pixel's match, moved as far at the region's size, points to the
     // region's own pixel there: a fill enlarged from the level would be a soft
     // disc in sharp surroundings. Beyond the region, or onto the hole, the
@@ -502,19 +462,22 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
         parallelRows(box.height(), writeBack);
 }
 
-void traceFill(RemovalRoom& room)
+namespace
 {
-    if (!room.tracePending || !room.traced) return;
-    const int pictureWidth = room.traced->width;
-    room.tracePending = false;
-    const RemovalHole& found = room.hole;
+
+// Traces a hole's fill into where the picture's pixels came from: each pixel
+// of the hole written mostly from the fill comes from where the fill took
+// it (taken, per pixel of the region), which lies outside the hole.
+void traceFill(const RemovalHole& found, const std::vector<std::uint8_t>& depth, int rings,
+               const std::vector<int>& taken, Traced& traced)
+{
+    const int pictureWidth = traced.width;
     const Rect& region = found.region;
     const Rect& hole = found.box;
     const int w = region.width();
-    const std::vector<std::uint8_t>& depth = found.depth;
-    const float step = 1.0f / static_cast<float>(found.rings + 1);
-    std::vector<int>& sources = room.traced->from;
-    std::vector<std::uint8_t>& removed = room.traced->removed;
+    const float step = 1.0f / static_cast<float>(rings + 1);
+    std::vector<int>& sources = traced.from;
+    std::vector<std::uint8_t>& removed = traced.removed;
     const int pictureHeight = static_cast<int>(sources.size() / pictureWidth);
     const auto atPicture = [&](int x, int y) {
         return static_cast<size_t>(region.top + y) * pictureWidth + region.left + x;
@@ -532,14 +495,12 @@ void traceFill(RemovalRoom& room)
                 if (removed[static_cast<size_t>(j) * pictureWidth + i]) return true;
         return false;
     };
-    // A pixel written mostly from the fill comes from where the fill's did;
-    // its source lies outside the hole, which the fill did not write.
     overRows(hole.width(), hole.height(), [&](int first, int end) {
         for (int y = hole.top + first; y < hole.top + end; ++y)
             for (int x = hole.left; x <= hole.right; ++x) {
                 const size_t i = static_cast<size_t>(y) * w + x;
                 if (!depth[i] || depth[i] * step < 0.5f) continue;
-                const int from = room.taken[i];
+                const int from = taken[i];
                 if (from < 0) {
                     sources[atPicture(x, y)] = -1;
                     continue;
@@ -555,146 +516,66 @@ void traceFill(RemovalRoom& room)
     });
 }
 
-void forgetFound(RemovalHole& hole)
+// A region wholly masked has nothing to take from: the fill could only give
+// it the grey of an open hole, at whatever size it ran.
+void greyRegion(ImageBuffer& result, const Rect& region, Traced* traced)
 {
-    hole.rings = -1;
-    std::vector<std::uint8_t>().swap(hole.depth);
-    std::vector<size_t>().swap(hole.ring);
+    const float grey = openHoleGrey();
+    const int w = region.width();
+    overRows(w, region.height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            std::fill_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
+                        grey);
+            if (!traced) continue;
+            const std::ptrdiff_t at =
+                static_cast<std::ptrdiff_t>(region.top + y) * result.width + region.left;
+            std::fill_n(traced->from.begin() + at, w, -1);
+            std::fill_n(traced->removed.begin() + at, w, std::uint8_t(1));
+        }
+    });
 }
 
-void takeHole(RemovalRoom& room, const Rect& region, std::vector<std::uint8_t>&& mask)
+// Where a fill at the region's own size took each masked pixel, from its
+// field: -1 for one it took from no pixel outside the hole.
+void takenFrom(const FillField& field, const RemovalHole& found, std::vector<int>& taken)
 {
-    RemovalHole& hole = room.hole;
-    if (hole.region == region && hole.mask == mask) return;
-    traceFill(room);
-    hole.region = region;
-    hole.mask = std::move(mask);
-    hole.box = holeBox(hole.mask, region.width(), region.height(), &hole.count);
-    forgetFound(hole);
-    room.reduced = ReducedRegion();
-    room.kept = false;
-}
-
-// Fills the masked pixels of the room's hole inside result and writes only
-// them back, blending the fill into the picture over the outermost feather
-// rings of the hole so that its outline leaves no seam. The region is filled
-// in the room's pixels, kept from stroke to stroke, or where it lies when it
-// is the whole picture. share below 1 fills it smaller by that share of the
-// side it is filled at; finish is the share of its own size that the fill is
-// carried on to.
-void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& shares,
-                RemovalRoom& room)
-{
-    const double share = shares.synthesis, finish = shares.finish;
-    const int feather = std::max(shares.feather, 0);
-    RemovalHole& found = room.hole;
-    const Rect& region = found.region;
     const std::vector<std::uint8_t>& mask = found.mask;
     const Rect& hole = found.box;
-    const int w = region.width(), h = region.height();
-    // Only the last fill of this hole has changed the picture since its last
-    // fill: the room holds its region but for the hole.
-    const bool kept = room.kept;
-    room.kept = false;
-    if (found.count == 0) return;
-    // A region wholly masked has nothing to take from: the fill could only
-    // give it the grey of an open hole, at whatever size it ran.
-    if (found.count == mask.size()) {
-        const float grey = openHoleGrey();
-        overRows(w, h, [&](int first, int end) {
-            for (int y = first; y < end; ++y) {
-                std::fill_n(pixelAt(result, region.left, region.top + y),
-                            static_cast<size_t>(w) * 3, grey);
-                if (room.traced) {
-                    const std::ptrdiff_t at =
-                        static_cast<std::ptrdiff_t>(region.top + y) * result.width + region.left;
-                    std::fill_n(room.traced->from.begin() + at, w, -1);
-                    std::fill_n(room.traced->removed.begin() + at, w, std::uint8_t(1));
-                }
+    const int w = found.region.width();
+    const bool matched = field.match.size() == mask.size();
+    overRows(hole.width(), hole.height(), [&](int first, int end) {
+        for (int y = hole.top + first; y < hole.top + end; ++y)
+            for (int x = hole.left; x <= hole.right; ++x) {
+                const size_t p = static_cast<size_t>(y) * w + x;
+                if (!mask[p]) continue;
+                const int match = matched ? field.match[p] : -1;
+                taken[p] = match < 0 || mask[static_cast<size_t>(match)] ? -1 : match;
             }
-        });
-        return;
-    }
-    const int longSide = std::max(w, h);
-    const int side = std::max(
-        static_cast<int>(roundHalfAway(std::min(longSide, kMaxFillSide) * std::min(share, 1.0))),
-        kMinFillSide);
-    const int finishSide =
-        std::max(side, static_cast<int>(roundHalfAway(longSide * std::clamp(finish, 0.0, 1.0))));
-    room.reduced.kept = kept;
-    room.reduced.box = hole;
-    room.reduced.count = found.count;
-    // Where the fill took each pixel from, in the region, when the retouch
-    // keeps where its pixels came from: every masked pixel's is written.
-    std::vector<int>& taken = room.taken;
-    if (room.traced) taken.resize(mask.size());
-    const auto fillWithin = [&](ImageBuffer& target) {
-        if (side < longSide) {
-            fillReduced(target, mask, w, h, seed, side, finishSide, &room.reduced,
-                        room.traced ? &taken : nullptr);
-            return;
-        }
-        FillField field;
-        fillEvened(target, mask, seed, field);
-        if (!room.traced) return;
-        const bool matched = field.match.size() == mask.size();
-        // A match is never in the hole; were one, it would be read as it is traced.
-        overRows(hole.width(), hole.height(), [&](int first, int end) {
-            for (int y = hole.top + first; y < hole.top + end; ++y)
-                for (int x = hole.left; x <= hole.right; ++x) {
-                    const size_t p = static_cast<size_t>(y) * w + x;
-                    if (!mask[p]) continue;
-                    const int match = matched ? field.match[p] : -1;
-                    taken[p] = match < 0 || mask[static_cast<size_t>(match)] ? -1 : match;
-                }
-        });
-    };
-    if (found.rings != feather) {
-        found.depth = depthInHole(mask, w, h, hole, feather);
-        found.rings = feather;
-        found.ring.clear();
-    }
-    const std::vector<std::uint8_t>& depth = found.depth;
-    const float step = 1.0f / static_cast<float>(feather + 1);
-    // The whole picture is filled where it lies, its outermost rings kept
-    // first to blend with.
-    if (w == result.width && h == result.height) {
-        if (found.ring.empty())
-            for (int y = hole.top; y <= hole.bottom; ++y)
-                for (int x = hole.left; x <= hole.right; ++x) {
-                    const size_t i = static_cast<size_t>(y) * w + x;
-                    if (depth[i] && depth[i] <= feather) found.ring.push_back(i);
-                }
-        std::vector<float> before(found.ring.size() * 3);
-        for (size_t k = 0; k < found.ring.size(); ++k)
-            std::copy_n(result.pixels.data() + found.ring[k] * 3, 3, before.data() + k * 3);
-        fillWithin(result);
-        for (size_t k = 0; k < found.ring.size(); ++k) {
-            const float t = depth[found.ring[k]] * step;
-            float* v = result.pixels.data() + found.ring[k] * 3;
-            for (int c = 0; c < 3; ++c)
-                v[c] = before[k * 3 + c] + (v[c] - before[k * 3 + c]) * t;
-        }
-        room.tracePending = room.traced != nullptr;
-        room.kept = true;
-        return;
-    }
-    ImageBuffer& roi = room.pixels;
-    // The room holds the region already but for the hole, which only the
-    // fill's blend has changed since.
-    const bool held = kept && roi.width == w && roi.height == h;
-    roi.width = w;
-    roi.height = h;
+    });
+}
+
+// The region of result copied out, its fill made there, and blended back
+// into the hole over its outermost rings (depth, rings + 1 deep).
+void fillAside(ImageBuffer& result, const RemovalHole& found,
+               const std::vector<std::uint8_t>& depth, int rings,
+               const std::function<void(ImageBuffer&)>& fillWithin)
+{
+    const Rect& region = found.region;
+    const Rect& hole = found.box;
+    const int w = region.width(), h = region.height();
+    const float step = 1.0f / static_cast<float>(rings + 1);
     // A large region's room is made on huge pages by every thread at once:
     // made a page at a time as it is first written, it costs more than the copy.
+    ImageBuffer roi;
+    roi.width = w;
+    roi.height = h;
     const size_t floats = static_cast<size_t>(w) * h * 3;
-    if (roi.pixels.capacity() < floats) reserveOnHugePages(roi.pixels, floats);
+    reserveOnHugePages(roi.pixels, floats);
     roi.pixels.resize(floats);
-    const Rect copied = held ? hole : Rect{0, 0, w - 1, h - 1};
-    overRows(copied.width(), copied.height(), [&](int first, int end) {
-        for (int y = copied.top + first; y < copied.top + end; ++y)
-            std::copy_n(pixelAt(result, region.left + copied.left, region.top + y),
-                        static_cast<size_t>(copied.width()) * 3, pixelAt(roi, copied.left, y));
+    overRows(w, h, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::copy_n(pixelAt(result, region.left, region.top + y), static_cast<size_t>(w) * 3,
+                        pixelAt(roi, 0, y));
     });
     fillWithin(roi);
     // Only the hole's box is written.
@@ -713,8 +594,101 @@ void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& share
             }
         }
     });
-    room.tracePending = room.traced != nullptr;
-    room.kept = true;
+}
+
+// The whole picture filled where it lies, its outermost rings kept first to
+// blend with.
+void fillInPlace(ImageBuffer& result, const RemovalHole& found,
+                 const std::vector<std::uint8_t>& depth, int rings,
+                 const std::function<void(ImageBuffer&)>& fillWithin)
+{
+    const Rect& hole = found.box;
+    const int w = found.region.width();
+    const float step = 1.0f / static_cast<float>(rings + 1);
+    std::vector<size_t> ring;
+    for (int y = hole.top; y <= hole.bottom; ++y)
+        for (int x = hole.left; x <= hole.right; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            if (depth[i] && depth[i] <= rings) ring.push_back(i);
+        }
+    std::vector<float> before(ring.size() * 3);
+    for (size_t k = 0; k < ring.size(); ++k)
+        std::copy_n(result.pixels.data() + ring[k] * 3, 3, before.data() + k * 3);
+    fillWithin(result);
+    for (size_t k = 0; k < ring.size(); ++k) {
+        const float t = depth[ring[k]] * step;
+        float* v = result.pixels.data() + ring[k] * 3;
+        for (int c = 0; c < 3; ++c)
+            v[c] = before[k * 3 + c] + (v[c] - before[k * 3 + c]) * t;
+    }
+}
+
+} // namespace
+
+RemovalHole holeOf(const Rect& region, std::vector<std::uint8_t>&& mask,
+                   const std::vector<std::uint8_t>* earlier, int heldWidth)
+{
+    RemovalHole hole;
+    hole.region = region;
+    hole.mask = std::move(mask);
+    hole.box = holeBox(hole.mask, region.width(), region.height(), &hole.count);
+    if (!earlier || earlier->empty()) return hole;
+    const int w = region.width();
+    hole.avoid.assign(hole.mask.size(), 0);
+    bool any = false;
+    for (int y = 0; y < region.height(); ++y) {
+        const std::uint8_t* from =
+            earlier->data() + static_cast<size_t>(region.top + y) * heldWidth + region.left;
+        std::uint8_t* to = hole.avoid.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            to[x] = from[x] && !hole.mask[static_cast<size_t>(y) * w + x] ? 1 : 0;
+            any |= to[x] != 0;
+        }
+    }
+    if (!any) hole.avoid.clear();
+    return hole;
+}
+
+// Fills the masked pixels of the hole inside result and writes only them
+// back, blending the fill into the picture over the outermost feather rings
+// of the hole so that its outline leaves no seam. share below 1 fills it
+// smaller by that share of the side it is filled at; finish is the share of
+// its own size that the fill is carried on to.
+void fillRegion(ImageBuffer& result, std::uint32_t seed, const FillShares& shares,
+                const RemovalHole& found, Traced* traced)
+{
+    const int feather = std::max(shares.feather, 0);
+    const Rect& region = found.region;
+    const std::vector<std::uint8_t>& mask = found.mask;
+    const int w = region.width(), h = region.height();
+    if (found.count == 0) return;
+    if (found.count == mask.size()) return greyRegion(result, region, traced);
+    const int longSide = std::max(w, h);
+    const int side = std::max(static_cast<int>(roundHalfAway(std::min(longSide, kMaxFillSide) *
+                                                             std::min(shares.synthesis, 1.0))),
+                              kMinFillSide);
+    const int finishSide = std::max(
+        side, static_cast<int>(roundHalfAway(longSide * std::clamp(shares.finish, 0.0, 1.0))));
+    // Where the fill took each pixel from, in the region, when the retouch
+    // keeps where its pixels came from: every masked pixel's is written.
+    std::vector<int> taken(traced ? mask.size() : 0);
+    const std::vector<std::uint8_t>* avoid = found.avoid.empty() ? nullptr : &found.avoid;
+    const auto fillWithin = [&](ImageBuffer& target) {
+        if (side < longSide) {
+            fillReduced(target, mask, w, h, seed, side, finishSide, traced ? &taken : nullptr,
+                        avoid);
+            return;
+        }
+        FillField field;
+        fillEvened(target, mask, seed, field, avoid);
+        if (traced) takenFrom(field, found, taken);
+    };
+    const std::vector<std::uint8_t> depth = depthInHole(mask, w, h, found.box, feather);
+    if (w == result.width && h == result.height)
+        fillInPlace(result, found, depth, feather, fillWithin);
+    else
+        fillAside(result, found, depth, feather, fillWithin);
+    if (traced) traceFill(found, depth, feather, taken, *traced);
 }
 
 } // namespace brevo::heal::detail

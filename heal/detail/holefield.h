@@ -22,8 +22,11 @@ struct FillField {
 };
 
 // fill, keeping its finest level in field (left empty when nothing was filled).
+// With avoid (a byte a pixel), the patches holding an avoided pixel are no
+// source: the pixels an earlier fill made are known around the hole, but not
+// taken again, as a copy of a copy would pile up their seams.
 void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
-                      FillField& field);
+                      FillField& field, const std::vector<std::uint8_t>* avoid = nullptr);
 
 // Where a pixel of a finer level lies on the coarser one: the centre of the
 // finer pixel (x, y) is at ((x + 0.5) · scaleX + offsetX, (y + 0.5) · scaleY +
@@ -36,7 +39,8 @@ struct LevelMap {
 // was made on, from the field's matches scaled up and refined with a short
 // search around them; field becomes this level's.
 void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
-             int iterations, const LevelMap& map, FillField& field);
+             int iterations, const LevelMap& map, FillField& field,
+             const std::vector<std::uint8_t>* avoid = nullptr);
 
 // The cells a hole's light is corrected over, cell pixels wide: they cover the
 // hole's box and a cell of the picture around it, and each pixel of the level
@@ -60,7 +64,7 @@ bool evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillFi
 
 // fill, keeping its finest level in field, and its light evened.
 void fillEvened(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
-                FillField& field);
+                FillField& field, const std::vector<std::uint8_t>* avoid = nullptr);
 
 // The second part of that, on the field's encoded fill in the hole's box:
 // over the cells and then pixel by pixel, a correction even within each piece

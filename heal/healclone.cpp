@@ -167,36 +167,6 @@ void cloneAlpha(const std::vector<Segment>& path, double brush, const Rect& box,
     }
 }
 
-// Brings other up to date outside box, which the clone then writes whole.
-void prepareOther(const ImageBuffer& image, const Rect& box, CloneRoom& room)
-{
-    if (room.allStale) {
-        if (room.other.size() != image.pixels.size())
-            copyOnHugePages(image.pixels, room.other);
-        else
-            parallelRows(image.height, [&](int first, int end) {
-                const size_t from = static_cast<size_t>(first) * image.width * 3;
-                const size_t to = static_cast<size_t>(end) * image.width * 3;
-                std::copy(image.pixels.begin() + static_cast<std::ptrdiff_t>(from),
-                          image.pixels.begin() + static_cast<std::ptrdiff_t>(to),
-                          room.other.begin() + static_cast<std::ptrdiff_t>(from));
-            });
-        room.allStale = false;
-        return;
-    }
-    const Rect s = room.stale;
-    if (s.empty() ||
-        (s.left >= box.left && s.right <= box.right && s.top >= box.top && s.bottom <= box.bottom))
-        return;
-    const size_t width = static_cast<size_t>(s.width()) * 3;
-    parallelRows(s.height(), [&](int first, int end) {
-        for (int y = s.top + first; y < s.top + end; ++y) {
-            const size_t at = (static_cast<size_t>(y) * image.width + s.left) * 3;
-            std::copy_n(image.pixels.data() + at, width, room.other.data() + at);
-        }
-    });
-}
-
 // Bilinear samples of count floats (three a pixel) with the same weights
 // throughout: between upper and lower rows, each float with the one a pixel on.
 BREVO_AVX2_CLONES void mixRows(const float* __restrict upper, const float* __restrict lower,
@@ -211,47 +181,156 @@ BREVO_AVX2_CLONES void mixRows(const float* __restrict upper, const float* __res
 
 } // namespace
 
-void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double brush,
-                QPointF offset, CloneRoom& room)
+Rect cloneSource(const Rect& box, QPointF offset, int width, int height)
 {
-    const int w = image.width, h = image.height;
-    const Rect box = boxAround(points, brush, w, h);
-    if (box.empty()) return;
+    // A bilinear sample reads the pixel after the one it falls on; one
+    // beyond the picture repeats its edge, which is kept however far off.
+    const double dx = offset.x() * width, dy = offset.y() * height;
+    const auto along = [](double from, double to, int size, int* a, int* b) {
+        *a = std::clamp(floorToInt(from) - 1, 0, size - 1);
+        *b = std::clamp(ceilToInt(to) + 2, *a, size - 1);
+    };
+    Rect r;
+    along(box.left + dx, box.right + dx, width, &r.left, &r.right);
+    along(box.top + dy, box.bottom + dy, height, &r.top, &r.bottom);
+    return r;
+}
+
+namespace
+{
+
+// The pieces of a stroke's path, each once: a piece drawn again over itself
+// measures the same distances.
+std::vector<Segment> segmentsOf(const std::vector<QPointF>& points)
+{
     std::vector<Segment> path;
     path.reserve(points.size());
     for (size_t i = 0; i + 1 < points.size() || (i == 0 && points.size() == 1); ++i)
         path.emplace_back(points[i], points[std::min(i + 1, points.size() - 1)]);
-    // A piece drawn again over itself measures the same distances: once is enough.
     const auto key = [](const Segment& s) { return std::tie(s.ax, s.ay, s.dx, s.dy); };
     std::sort(path.begin(), path.end(),
               [&](const Segment& a, const Segment& b) { return key(a) < key(b); });
     path.erase(std::unique(path.begin(), path.end(),
                            [&](const Segment& a, const Segment& b) { return key(a) == key(b); }),
                path.end());
-    prepareOther(image, box, room);
+    return path;
+}
 
-    // The offset is the same for every pixel, so are the weights of the four
-    // pixels a sample mixes; only samples by the picture's edge need clamping.
-    const double dx = offset.x() * w, dy = offset.y() * h;
-    const int ix = floorToInt(box.left + dx), iy = floorToInt(box.top + dy);
-    const auto fx = static_cast<float>(box.left + dx - ix);
-    const auto fy = static_cast<float>(box.top + dy - iy);
+// Where a clone's samples fall: the same offset for every pixel, so the same
+// weights of the four pixels a sample mixes.
+struct CloneTaps {
+    double dx = 0, dy = 0;
+    int ix = 0, iy = 0;
+    float fx = 0, fy = 0;
+};
+
+// One row y of box cloned from image (which holds the part window says of
+// the picture) into out, blended by alpha over the row's own pixels p.
+// Columns whose four pixels lie inside the picture are mixed as one run of
+// floats; the others clamp. Columns the brush leaves alone keep their pixels.
+void cloneRow(const ImageBuffer& image, const Window& window, const Rect& box, const CloneTaps& k,
+              int y, const float* a, const float* p, float* out)
+{
     const int bw = box.width();
-    // Where the clone's sources came from, taken before it writes: its
-    // source and its box may overlap. A pixel mostly cloned comes from the
-    // nearest of the four its sample mixes.
-    const int sx = static_cast<int>(std::lround(dx)), sy = static_cast<int>(std::lround(dy));
+    const int r = k.iy + y;
+    const bool rowInside = r >= 0 && r + 1 < window.height;
+    const int xa = rowInside ? std::clamp(-k.ix, 0, bw) : bw;
+    const int xb = rowInside ? std::clamp(window.width - 1 - k.ix, xa, bw) : bw;
+    const auto from = [&](int px, int py) {
+        return image.pixels.data() +
+               (static_cast<size_t>(py - window.top) * image.width + (px - window.left)) * 3;
+    };
+    for (int x = 0; x < bw;) {
+        int end = x;
+        const bool cloned = a[x] > 0.0f;
+        while (end < bw && (a[end] > 0.0f) == cloned)
+            ++end;
+        if (!cloned) {
+            std::copy_n(p + x * 3, static_cast<size_t>(end - x) * 3, out + x * 3);
+            x = end;
+            continue;
+        }
+        const int ma = std::clamp(xa, x, end), mb = std::clamp(xb, ma, end);
+        if (ma < mb)
+            mixRows(from(k.ix + ma, r), from(k.ix + ma, r + 1),
+                    out + static_cast<ptrdiff_t>(ma) * 3, (mb - ma) * 3, k.fx, k.fy);
+        for (int c = x; c < end; ++c)
+            if (c < ma || c >= mb)
+                image.sample(box.left + c + k.dx - window.left, box.top + y + k.dy - window.top,
+                             out + c * 3);
+        for (int c = x; c < end; ++c) {
+            const float weight = a[c];
+            if (weight >= 1.0f) continue;
+            for (int v = 0; v < 3; ++v)
+                out[c * 3 + v] = p[c * 3 + v] + (out[c * 3 + v] - p[c * 3 + v]) * weight;
+        }
+        x = end;
+    }
+}
+
+// Where the pixels a clone writes mostly (alpha a of row y of box) came
+// from: from the nearest of the four pixels each one's sample mixes, as
+// before lists them for the rectangle from of the picture.
+void traceRow(Traced& traced, const Rect& box, const Rect& from, const std::vector<int>& before,
+              int sx, int sy, int y, const float* a)
+{
+    int* to = traced.from.data() + static_cast<size_t>(box.top + y) * traced.width + box.left;
+    const int fy = box.top + y + sy;
+    for (int x = 0; x < box.width(); ++x) {
+        if (a[x] < 0.5f) continue;
+        const int fx = box.left + x + sx;
+        to[x] = fx < from.left || fx > from.right || fy < from.top || fy > from.bottom
+                    ? -1
+                    : before[static_cast<size_t>(fy - from.top) * from.width() + (fx - from.left)];
+    }
+}
+
+// Where the pixels of from came from, taken before the clone writes: its
+// source and its box may overlap.
+std::vector<int> tracedWithin(const Traced& traced, const Rect& from)
+{
+    std::vector<int> before;
+    if (from.empty()) return before;
+    before.reserve(static_cast<size_t>(from.width()) * from.height());
+    for (int y = from.top; y <= from.bottom; ++y) {
+        const auto row = traced.from.begin() + static_cast<std::ptrdiff_t>(y) * traced.width;
+        before.insert(before.end(), row + from.left, row + from.right + 1);
+    }
+    return before;
+}
+
+} // namespace
+
+void cloneAlong(ImageBuffer& image, const Window& window, const std::vector<QPointF>& points,
+                double brush, QPointF offset, std::vector<float>& scratch, Traced* traced)
+{
+    const int w = window.width, h = window.height;
+    const Rect box = boxAround(points, brush, w, h);
+    if (box.empty()) return;
+    const std::vector<Segment> path = segmentsOf(points);
+    CloneTaps k;
+    k.dx = offset.x() * w;
+    k.dy = offset.y() * h;
+    k.ix = floorToInt(box.left + k.dx);
+    k.iy = floorToInt(box.top + k.dy);
+    k.fx = static_cast<float>(box.left + k.dx - k.ix);
+    k.fy = static_cast<float>(box.top + k.dy - k.iy);
+    const int bw = box.width();
+    // The clone is written aside while its source, which the box may
+    // overlap, is read, and then put in place; a large room is made on huge
+    // pages by every thread at once.
+    const size_t floats = static_cast<size_t>(bw) * box.height() * 3;
+    if (scratch.capacity() < floats) reserveOnHugePages(scratch, floats);
+    scratch.resize(floats);
+    // Traced only on the whole picture, as the copies beyond their work are.
+    const int sx = static_cast<int>(std::lround(k.dx)), sy = static_cast<int>(std::lround(k.dy));
     const Rect from =
-        room.traced
-            ? clippedTo({box.left + sx, box.top + sy, box.right + sx, box.bottom + sy}, w, h)
-            : Rect{};
-    std::vector<int> sourcesBefore;
-    if (!from.empty())
-        for (int y = from.top; y <= from.bottom; ++y)
-            sourcesBefore.insert(
-                sourcesBefore.end(),
-                room.traced->from.begin() + static_cast<std::ptrdiff_t>(y) * w + from.left,
-                room.traced->from.begin() + static_cast<std::ptrdiff_t>(y) * w + from.right + 1);
+        traced ? clippedTo({box.left + sx, box.top + sy, box.right + sx, box.bottom + sy}, w, h)
+               : Rect{};
+    const std::vector<int> before = traced ? tracedWithin(*traced, from) : std::vector<int>();
+    const auto rowOfBox = [&](int y) {
+        return pixelAt(image, box.left - window.left, box.top + y - window.top);
+    };
     parallelRows(box.height(), [&](int firstRow, int endRow) {
         // Room for a band's alpha is kept by each thread.
         thread_local std::vector<float> alpha;
@@ -262,62 +341,17 @@ void cloneAlong(ImageBuffer& image, const std::vector<QPointF>& points, double b
             cloneAlpha(path, brush, box, y0, y1, alpha.data());
             for (int y = y0; y < y1; ++y) {
                 const float* a = alpha.data() + static_cast<size_t>(y - y0) * bw;
-                if (room.traced) {
-                    int* to =
-                        room.traced->from.data() + static_cast<size_t>(box.top + y) * w + box.left;
-                    const int fy = box.top + y + sy;
-                    for (int x = 0; x < bw; ++x) {
-                        if (a[x] < 0.5f) continue;
-                        const int fx = box.left + x + sx;
-                        to[x] =
-                            fx < from.left || fx > from.right || fy < from.top || fy > from.bottom
-                                ? -1
-                                : sourcesBefore[static_cast<size_t>(fy - from.top) * from.width() +
-                                                (fx - from.left)];
-                    }
-                }
-                const size_t at = (static_cast<size_t>(box.top + y) * w + box.left) * 3;
-                const float* p = image.pixels.data() + at;
-                float* out = room.other.data() + at;
-                // Columns whose four pixels lie inside the picture are mixed
-                // as one run of floats; the others clamp. Columns the brush
-                // leaves alone are copied.
-                const int r = iy + y;
-                const bool rowInside = r >= 0 && r + 1 < h;
-                const int xa = rowInside ? std::clamp(-ix, 0, bw) : bw;
-                const int xb = rowInside ? std::clamp(w - 1 - ix, xa, bw) : bw;
-                for (int x = 0; x < bw;) {
-                    int end = x;
-                    const bool cloned = a[x] > 0.0f;
-                    while (end < bw && (a[end] > 0.0f) == cloned)
-                        ++end;
-                    const size_t from = static_cast<size_t>(x) * 3;
-                    if (!cloned) {
-                        std::copy_n(p + from, static_cast<size_t>(end - x) * 3, out + from);
-                        x = end;
-                        continue;
-                    }
-                    const int ma = std::clamp(xa, x, end), mb = std::clamp(xb, ma, end);
-                    if (ma < mb)
-                        mixRows(pixelAt(image, ix + ma, r), pixelAt(image, ix + ma, r + 1),
-                                out + static_cast<ptrdiff_t>(ma) * 3, (mb - ma) * 3, fx, fy);
-                    for (int k = x; k < end; ++k)
-                        if (k < ma || k >= mb)
-                            image.sample(box.left + k + dx, box.top + y + dy, out + k * 3);
-                    for (int k = x; k < end; ++k) {
-                        const float weight = a[k];
-                        if (weight >= 1.0f) continue;
-                        for (int c = 0; c < 3; ++c)
-                            out[k * 3 + c] =
-                                p[k * 3 + c] + (out[k * 3 + c] - p[k * 3 + c]) * weight;
-                    }
-                    x = end;
-                }
+                cloneRow(image, window, box, k, y, a, rowOfBox(y),
+                         scratch.data() + static_cast<size_t>(y) * bw * 3);
+                if (traced) traceRow(*traced, box, from, before, sx, sy, y, a);
             }
         }
     });
-    image.pixels.swap(room.other);
-    room.stale = box;
+    parallelRows(box.height(), [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::copy_n(scratch.data() + static_cast<size_t>(y) * bw * 3,
+                        static_cast<size_t>(bw) * 3, rowOfBox(y));
+    });
 }
 
 } // namespace brevo::heal::detail

@@ -7,6 +7,19 @@
 namespace brevo::heal::detail
 {
 
+// Even a small part is worth every thread.
+ImageBuffer reducedPart(const ImageBuffer& source, int width, int height, const Rect& reach)
+{
+    ImageBuffer part(reach.width(), reach.height());
+    parallelRows(part.height, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            for (int x = 0; x < part.width; ++x)
+                source.reducedPixel(width, height, reach.left + x, reach.top + y,
+                                    pixelAt(part, x, y));
+    });
+    return part;
+}
+
 // Only the rows and pixels that a changed sample reaches are enlarged: the
 // rest are the source's own. Nothing changed beyond the part.
 ImageBuffer enlargedRetouch(const ImageBuffer& source, const ImageBuffer& before,

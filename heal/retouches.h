@@ -17,9 +17,9 @@ namespace brevo::heal
 // exports of the recipe show one fill. Kept on disk too where keepFillsIn
 // names a folder, so that a later start shows the same fill without making it.
 // With ownSize, the photograph at its own size there is used, or, when there
-// is none and one is read, left there
-// for the caller to keep. Null when the photograph cannot be read or memory
-// runs out. Runs on the calling thread, which must not be the interface's.
+// is none and one is read, left there for the caller to keep. Null, the photograph unread, when no stroke
+// synthesises (needsRetouch); null when the photograph cannot be read or
+// memory runs out. Runs on the calling thread, which must not be the interface's.
 std::shared_ptr<const Retouch> sharedRetouch(const QString& path, const QList<HealStroke>& strokes,
                                              std::shared_ptr<const ImageBuffer>* ownSize = nullptr);
 

@@ -60,7 +60,10 @@ struct FillLevel {
     int height = 0;
     ImageBuffer image;              // sRGB-encoded values
     std::vector<std::uint8_t> mask; // nonzero: to synthesise
-    std::vector<int> match;         // source patch centre per pixel, −1 for none
+    // Nonzero: known, but no source's patch takes it (an earlier fill); empty
+    // for none.
+    std::vector<std::uint8_t> avoid;
+    std::vector<int> match; // source patch centre per pixel, −1 for none
     std::vector<float> cost;
     std::vector<int> sources;
     std::vector<std::uint8_t> sourceValid;
@@ -400,6 +403,14 @@ FillLevel halved(const FillLevel& f)
             }
             const size_t o = static_cast<size_t>(y) * l.width + x;
             l.mask[o] = masked ? 1 : 0;
+            if (!f.avoid.empty()) {
+                bool avoided = false;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        avoided |= f.avoid[static_cast<size_t>(ys[dy]) * f.width + xs[dx]] != 0;
+                if (l.avoid.empty()) l.avoid.assign(l.count(), 0);
+                l.avoid[o] = avoided ? 1 : 0;
+            }
             if (known > 0)
                 for (int c = 0; c < 3; ++c)
                     l.image.pixels[o * 3 + c] = sum[c] / static_cast<float>(known);
@@ -568,31 +579,43 @@ void listCentres(FillLevel& l)
         l.holeCount += m ? 1 : 0;
     if (l.width < kPatchSide || l.height < kPatchSide) return;
 
+    // Summed areas of the hole, and of the hole with what no source takes.
     const int sw = l.width + 1;
-    std::vector<int> area(static_cast<size_t>(sw) * (l.height + 1), 0);
+    std::vector<int> area(static_cast<size_t>(sw) * (l.height + 1), 0), any(area.size(), 0);
     for (int y = 0; y < l.height; ++y) {
-        int row = 0;
+        int row = 0, rowAny = 0;
         for (int x = 0; x < l.width; ++x) {
-            row += l.mask[static_cast<size_t>(y) * l.width + x] ? 1 : 0;
+            const size_t p = static_cast<size_t>(y) * l.width + x;
+            row += l.mask[p] ? 1 : 0;
+            rowAny += l.mask[p] || (!l.avoid.empty() && l.avoid[p]) ? 1 : 0;
             area[static_cast<size_t>(y + 1) * sw + x + 1] =
                 area[static_cast<size_t>(y) * sw + x + 1] + row;
+            any[static_cast<size_t>(y + 1) * sw + x + 1] =
+                any[static_cast<size_t>(y) * sw + x + 1] + rowAny;
         }
     }
+    const auto inPatch = [&](const std::vector<int>& a, int x, int y) {
+        const int x0 = x - kPatchRadius, x1 = x + kPatchRadius + 1;
+        const int y0 = y - kPatchRadius, y1 = y + kPatchRadius + 1;
+        return a[static_cast<size_t>(y1) * sw + x1] - a[static_cast<size_t>(y0) * sw + x1] -
+               a[static_cast<size_t>(y1) * sw + x0] + a[static_cast<size_t>(y0) * sw + x0];
+    };
     for (int y = kPatchRadius; y < l.height - kPatchRadius; ++y) {
         for (int x = kPatchRadius; x < l.width - kPatchRadius; ++x) {
-            const int x0 = x - kPatchRadius, x1 = x + kPatchRadius + 1;
-            const int y0 = y - kPatchRadius, y1 = y + kPatchRadius + 1;
-            const int inPatch =
-                area[static_cast<size_t>(y1) * sw + x1] - area[static_cast<size_t>(y0) * sw + x1] -
-                area[static_cast<size_t>(y1) * sw + x0] + area[static_cast<size_t>(y0) * sw + x0];
             const int index = y * l.width + x;
-            if (inPatch == 0) {
+            if (inPatch(area, x, y) > 0) {
+                l.targets.push_back(index);
+            } else if (inPatch(any, x, y) == 0) {
                 l.sourceValid[index] = 1;
                 l.sources.push_back(index);
-            } else {
-                l.targets.push_back(index);
             }
         }
+    }
+    // With every known patch avoided, the fill takes from them after all.
+    if (l.sources.empty() && !l.avoid.empty()) {
+        l.avoid.clear();
+        l.targets.clear();
+        return listCentres(l);
     }
 }
 
@@ -1054,7 +1077,7 @@ namespace detail
 {
 
 void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
-                      FillField& field)
+                      FillField& field, const std::vector<std::uint8_t>* avoid)
 {
     field = FillField();
     if (image.width < 1 || image.height < 1) return;
@@ -1070,6 +1093,7 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
 
     std::vector<FillLevel> levels;
     levels.push_back(firstLevel(image, mask));
+    if (avoid && avoid->size() == count) levels.back().avoid = *avoid;
     while (levels.size() < kMaxLevels) {
         const FillLevel& last = levels.back();
         if (std::min(last.width, last.height) < kMinPyramidSide || !worthACoarserLevel(last)) break;
@@ -1178,7 +1202,8 @@ void fillKeepingField(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
 }
 
 void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uint32_t seed,
-             int iterations, const LevelMap& map, FillField& field)
+             int iterations, const LevelMap& map, FillField& field,
+             const std::vector<std::uint8_t>* avoid)
 {
     const int w = image.width, h = image.height;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
@@ -1191,6 +1216,7 @@ void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uin
     l.image = image;
     srgbEncodeTable().apply(l.image.pixels.data(), l.image.pixels.size());
     l.mask = mask;
+    if (avoid && avoid->size() == count) l.avoid = *avoid;
     listCentres(l);
     const int cw = field.width, ch = field.height;
     const double sx = map.scaleX, sy = map.scaleY;
@@ -1258,9 +1284,10 @@ void carryOn(ImageBuffer& image, const std::vector<std::uint8_t>& mask, std::uin
 } // namespace detail
 
 void detail::fillEvened(ImageBuffer& image, const std::vector<std::uint8_t>& mask,
-                        std::uint32_t seed, FillField& field)
+                        std::uint32_t seed, FillField& field,
+                        const std::vector<std::uint8_t>* avoid)
 {
-    fillKeepingField(image, mask, seed, field);
+    fillKeepingField(image, mask, seed, field, avoid);
     evenLight(image, mask, field);
 }
 

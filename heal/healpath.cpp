@@ -36,7 +36,8 @@ void chord(const QPointF& c, double reach, int y, int first, int last, int* a, i
 } // namespace
 
 void removePath(ImageBuffer& image, const Window& window, const std::vector<QPointF>& path,
-                double disc, std::uint32_t seed, const FillShares& shares, RemovalRoom& room)
+                double disc, std::uint32_t seed, const FillShares& shares, Traced* traced,
+                const std::vector<std::uint8_t>* earlier)
 {
     const Rect box = boxAround(path, disc, window.width, window.height);
     if (box.empty()) return;
@@ -58,12 +59,9 @@ void removePath(ImageBuffer& image, const Window& window, const std::vector<QPoi
         }
     }
     // The region within the pixels held.
-    takeHole(room,
-             {region.left - window.left, region.top - window.top, region.right - window.left,
-              region.bottom - window.top},
-             std::move(mask));
-    room.samples.clear();
-    fillRegion(image, seed, shares, room);
+    const Rect held{region.left - window.left, region.top - window.top, region.right - window.left,
+                    region.bottom - window.top};
+    fillRegion(image, seed, shares, holeOf(held, std::move(mask), earlier, image.width), traced);
 }
 
 } // namespace brevo::heal::detail
