@@ -488,6 +488,8 @@ bool AlbumController::markUnreadable()
     if (unreadable == m_unreadable) return false;
     m_unreadable = std::move(unreadable);
     emit filesChanged();
+    // The inspector reads each frame's verdict with its layer.
+    emit layerChanged();
     return true;
 }
 
@@ -520,7 +522,6 @@ void AlbumController::filesJudged(const QSet<QString>& paths)
     const bool refused = markUnreadable();
     if (otherWarnings) checkWarnings();
     if (asked || refused) emit imagesChanged();
-    if (refused) emit layerChanged();
 }
 
 void AlbumController::fileChanged(const QString& path)
