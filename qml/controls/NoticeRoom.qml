@@ -10,8 +10,9 @@ import Brevolinta
 //   over the page's top, and takes its room once the pointer is on a notice
 //   or away from the page;
 // - a notice that goes leaves its place blank, taking clicks, while the
-//   pointer is on it or on the page below; once the pointer has left, the
-//   room takes the notices' height.
+//   pointer is on it or rests on the page below; once the pointer moves on
+//   the page or leaves, the room takes the notices' height, so no empty
+//   room stays above a page being worked on.
 Item {
     id: room
 
@@ -45,6 +46,11 @@ Item {
     default property alias notices: column.data
     // Over the notices, over the page or over a place a notice left.
     readonly property bool held: cover.hovered || belowHovered
+    // A shrink waits while the pointer rests where it was on the page below
+    // when the room began to wait: its next move there ends the wait.
+    property bool resting: false
+    property point restingAt: Qt.point(-1, -1)
+    readonly property point pointerAt: pageHover !== null ? pageHover.point.scenePosition : Qt.point(-1, -1)
     // Summed here rather than read from the column, which lays out only at
     // the next frame.
     readonly property real wanted: {
@@ -90,9 +96,18 @@ Item {
         // (rather than on a notice that lies over it).
         if (wanted > given && (growsAtOnce || !(belowHovered && !cover.hovered)))
             given = wanted;
-        // Shrinking moves the page up to where the pointer is.
-        if (wanted < given && !held)
-            given = wanted;
+        // Shrinking moves the page up to where the pointer is: not while it
+        // is on a place a notice left or rests on the page below.
+        if (wanted < given && !cover.hovered) {
+            if (!belowHovered) {
+                given = wanted;
+            } else if (!resting) {
+                resting = true;
+                restingAt = pointerAt;
+            }
+        }
+        if (wanted >= given || !belowHovered)
+            resting = false;
         // A place a notice left stays under the pointer, blank.
         reach = cover.hovered ? Math.max(reach, wanted, given) : Math.max(wanted, given);
     }
@@ -101,6 +116,7 @@ Item {
     function takeNow() {
         given = wanted;
         reach = wanted;
+        resting = false;
     }
 
     Layout.fillWidth: true
@@ -111,6 +127,14 @@ Item {
     z: 2
     onWantedChanged: follow()
     onHeldChanged: follow()
+    onPointerAtChanged: {
+        if (!resting || (pointerAt.x === restingAt.x && pointerAt.y === restingAt.y))
+            return;
+        resting = false;
+        if (!cover.hovered)
+            given = Math.min(given, wanted);
+        follow();
+    }
     // A page coming into view moves everything anyway.
     onVisibleChanged: takeNow()
     Component.onCompleted: takeNow()

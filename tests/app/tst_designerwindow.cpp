@@ -6,6 +6,7 @@
 #include "socialcontroller.h"
 #include "templatecontroller.h"
 #include "waitlimit.h"
+#include <cstring>
 
 #include <QColor>
 #include <QDate>
@@ -2069,6 +2070,27 @@ class TestDesignerWindow : public QObject, protected AppFixture
             for (const char* change : changes)
                 QTest::addRow("%s, %s, Ctrl+Z", field, change)
                     << QString::fromLatin1(field) << QString::fromLatin1(change) << "Ctrl+Z";
+        // The top bar's Undo, which leaves the keyboard where it is, taken
+        // back past the layer or spread the value was typed for.
+        for (const char* field :
+             {"field_x", "fontSizeField", "textColor", "textBox", "backgroundField"})
+            QTest::addRow("%s, Undo past what it was typed for, Ctrl+Z", field)
+                << QString::fromLatin1(field) << "Undo past what it was typed for"
+                << "Ctrl+Z";
+        // A carousel's own fields: its slide's layer, its background and the
+        // bar's number of slides.
+        for (const char* field :
+             {"fontSizeField", "textColor", "textBox", "backgroundField", "slideCount"})
+            for (const char* change :
+                 {"carousel: strip's Delete Slide", "carousel: design applied",
+                  "carousel: document switch", "carousel: Undo past what it was typed for"}) {
+                // Only a layer is what an Undo takes away.
+                const bool layer =
+                    qstrcmp(field, "backgroundField") != 0 && qstrcmp(field, "slideCount") != 0;
+                if (!layer && std::strstr(change, "Undo")) continue;
+                QTest::addRow("%s, %s, Ctrl+Z", field, change)
+                    << QString::fromLatin1(field) << QString::fromLatin1(change) << "Ctrl+Z";
+            }
     }
 
     void theKeysAreThePagesOnceWhatWasTypedForGoes()
@@ -2076,23 +2098,36 @@ class TestDesignerWindow : public QObject, protected AppFixture
         QFETCH(QString, field);
         QFETCH(QString, change);
         QFETCH(QString, key);
+        // The carousel's number of slides is a field of its bar.
+        static constexpr TypedField kSlideCount = {"slideCount", "4", "Number of Slides"};
         const TypedField* typedField =
-            std::find_if(std::begin(kTypedFields), std::end(kTypedFields),
-                         [&](const TypedField& f) { return field == QLatin1String(f.name); });
+            field == QLatin1String(kSlideCount.name)
+                ? &kSlideCount
+                : std::find_if(std::begin(kTypedFields), std::end(kTypedFields),
+                               [&](const TypedField& f) { return field == QLatin1String(f.name); });
         QVERIFY(typedField != std::end(kTypedFields));
         const QString typedText = QString::fromLatin1(typedField->typed);
         const QString fieldStep = QString::fromLatin1(typedField->step);
+        if (change.startsWith(QLatin1String("carousel: ")))
+            return keysOnASlideOnceWhatWasTypedForGoes(field, change.mid(10), typedText, fieldStep);
         Designing rig = designing(QString(), QString());
         QVERIFY(rig.page);
         QQuickWindow* window = rig.window;
         AlbumController* album = rig.app->album();
         ProjectSession* session = rig.app->session();
         // Three spreads, so that a key after a deletion has a spread to go to.
-        album->setCurrentSpread(1);
-        album->addSpread();
-        album->setCurrentSpread(0);
         const QString mine = rig.app->templates()->saveSpread(QStringLiteral("Harbour"), {});
         QVERIFY(!mine.isEmpty());
+        album->setCurrentSpread(1);
+        album->addSpread();
+        // An Undo takes away the spread just added, or a text just added.
+        const bool undone = change == QLatin1String("Undo past what it was typed for");
+        const bool background = field == QLatin1String("backgroundField");
+        if (!undone || !background) album->setCurrentSpread(0);
+        if (undone && !background) {
+            album->addText();
+            rig.text = album->selection().value(0);
+        }
         const bool carousel = change == QLatin1String("View menu's Carousel");
         if (carousel) {
             QVERIFY(!rig.app->social()
@@ -2103,7 +2138,7 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QTRY_COMPARE_WITH_TIMEOUT(album->album().kind, QStringLiteral("album"), test::kWaitMs);
             album->setCurrentSpread(0);
         }
-        if (field != QLatin1String("backgroundField")) album->select(rig.text, false);
+        if (!background) album->select(rig.text, false);
         window->setProperty("navigationShown", true);
         // The album, whichever document is open.
         const auto mainAlbum = [session] {
@@ -2142,6 +2177,22 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QTRY_VERIFY_WITH_TIMEOUT(!menu->property("visible").toBool(), test::kWaitMs);
         };
         QString step;
+        if (undone) {
+            QQuickItem* back = window->findChild<QQuickItem*>(QStringLiteral("undoButton"));
+            QVERIFY(back);
+            const UndoStack& undo = session->undoStack();
+            const QString added = undo.undoLabel();
+            click(window, back);
+            QTRY_COMPARE_WITH_TIMEOUT(undo.redoLabel(), fieldStep, test::kWaitMs);
+            click(window, back);
+            QTRY_COMPARE_WITH_TIMEOUT(undo.redoLabel(), added, test::kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!window->property("typing").toBool(), test::kWaitMs);
+            // The window's Undo at once, not the field's.
+            const int applied = undo.applied();
+            QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(undo.applied(), applied - 1, test::kWaitMs);
+            return;
+        }
         if (change == QLatin1String("saved template applied")) {
             fromTheBar("browseLayoutsItem");
             QObject* popup = dialogOf(rig.page, "templatesPopup");
@@ -2203,6 +2254,95 @@ class TestDesignerWindow : public QObject, protected AppFixture
     }
 
   private:
+    // The carousel's rows of theKeysAreThePagesOnceWhatWasTypedForGoes: a
+    // value typed on its middle slide, then the slide goes, a design or
+    // another carousel replaces what is shown, or an Undo takes the layer
+    // away. The value is a step of its own and Ctrl+Z is the window's at once.
+    void keysOnASlideOnceWhatWasTypedForGoes(const QString& field, const QString& change,
+                                             const QString& typed, const QString& typedStep)
+    {
+        QString id;
+        // Tall enough for the text's colour below the slide's own fields.
+        const Trip trip = carouselOnItsMiddleSlide(id, 1200);
+        QVERIFY(trip.page);
+        QQuickWindow* window = trip.window;
+        QQuickItem* page = trip.page;
+        AppController* app = trip.app.get();
+        window->setProperty("navigationShown", true);
+        app->album()->addText();
+        const bool layer =
+            field != QLatin1String("backgroundField") && field != QLatin1String("slideCount");
+        if (!layer) app->album()->clearSelection();
+        QVERIFY(app->save());
+        QQuickItem* input = nullptr;
+        if (field == QLatin1String("slideCount")) {
+            QTRY_VERIFY_WITH_TIMEOUT((input = drawn(drawn(page, field),
+                                                    [](const QQuickItem* candidate) {
+                                                        return candidate->objectName() ==
+                                                               QLatin1String("numberInput");
+                                                    })) &&
+                                         input->isVisible() && input->width() > 0,
+                                     test::kWaitMs);
+            click(window, input);
+            QTRY_VERIFY_WITH_TIMEOUT(input->hasActiveFocus(), test::kWaitMs);
+        } else {
+            input = clickedField(window, page, field);
+        }
+        QVERIFY(input);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar key : typed)
+            QTest::keyClick(window, key.toLatin1());
+
+        const UndoStack& undo = app->session()->undoStack();
+        QString step;
+        if (change == QLatin1String("strip's Delete Slide")) {
+            QQuickItem* pressed = drawn(page, QStringLiteral("deleteSlideButton"));
+            QVERIFY(pressed && pressed->isEnabled());
+            click(window, pressed);
+            step = QStringLiteral("Delete Slide");
+        } else if (change == QLatin1String("design applied")) {
+            QQuickItem* designs = drawn(page, QStringLiteral("designsButton"));
+            QVERIFY(designs);
+            click(window, designs);
+            QObject* popup = dialogOf(page, "designsPopup");
+            QVERIFY(popup);
+            QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), test::kWaitMs);
+            auto* content = popup->property("contentItem").value<QQuickItem*>();
+            QQuickItem* card = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((card = drawn(content, QStringLiteral("designCard"))) &&
+                                         card->isVisible() && card->width() > 0,
+                                     test::kWaitMs);
+            QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
+            click(window, card);
+            QQuickItem* apply = drawn(content, QStringLiteral("applyDesign"));
+            QVERIFY(apply);
+            QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), test::kWaitMs);
+            click(window, apply);
+            QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), test::kWaitMs);
+        } else if (change == QLatin1String("document switch")) {
+            QVERIFY(!app->social()
+                         ->create(QStringLiteral("carousel"), QStringLiteral("Other"), {}, 1)
+                         .isEmpty());
+        } else {
+            QQuickItem* back = window->findChild<QQuickItem*>(QStringLiteral("undoButton"));
+            QVERIFY(back);
+            const QString added = undo.undoLabel();
+            click(window, back);
+            QTRY_COMPARE_WITH_TIMEOUT(undo.redoLabel(), typedStep, test::kWaitMs);
+            click(window, back);
+            QTRY_COMPARE_WITH_TIMEOUT(undo.redoLabel(), added, test::kWaitMs);
+        }
+        if (!step.isEmpty()) QTRY_COMPARE_WITH_TIMEOUT(undo.undoLabel(), step, test::kWaitMs);
+        // The value's own step, below the change.
+        if (!change.contains(QLatin1String("Undo")))
+            QTRY_COMPARE_WITH_TIMEOUT(undo.label(undo.applied() - 2), typedStep, test::kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->property("typing").toBool(), test::kWaitMs);
+
+        const int applied = undo.applied();
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(undo.applied(), applied - 1, test::kWaitMs);
+    }
+
     // Where a point of the spread, in mm, lies in the window.
     static QPoint onCanvas(QQuickItem* page, QPointF mm)
     {

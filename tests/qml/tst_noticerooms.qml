@@ -458,6 +458,48 @@ Item {
             ];
         }
 
+        // A notice gone while the pointer rests on the page below: what is
+        // under the pointer stays until it moves, and its first move takes the
+        // empty room away while it is still on the page.
+        function test_anEmptyRoomClosesAtThePointersNextMove_data() {
+            return [
+                // An open clears the notice on a file only read, over the library.
+                { tag: "after an open", host: mainWindow, notice: "readOnlyBar", control: "pageStack", away: "topBar",
+                    show: () => app.readOnlyNotice = "This project is open read-only.", hide: () => app.readOnlyNotice = "" },
+                { tag: "after an import", host: libraryPage, notice: "importBand", control: "photoGrid",
+                    show: () => app.fileWork.importing = true, hide: () => app.fileWork.importing = false },
+                { tag: "after a relink", host: libraryPage, notice: "relinkBand", control: "photoGrid",
+                    show: () => app.fileWork.relinking = true, hide: () => app.fileWork.relinking = false }
+            ];
+        }
+
+        function test_anEmptyRoomClosesAtThePointersNextMove(data) {
+            const host = createTemporaryObject(data.host, root);
+            verify(host);
+            if (host instanceof Window) {
+                host.requestActivate();
+                tryVerify(() => host.active, Waits.limit);
+            }
+            const scope = host.contentItem || host;
+            data.show(host);
+            goAway(scope, data);
+            const notice = part(scope, data.notice);
+            const control = part(scope, data.control);
+            verify(notice && control);
+            tryVerify(() => notice.visible, Waits.limit);
+            settle([notice, control]);
+            const before = at(control);
+            verify(before.y > 0);
+            mouseMove(control, control.width / 2, control.height / 2);
+            data.hide(host);
+            verify(!notice.visible);
+            settle([notice, control]);
+            compare(at(control), before, "not moved under the resting pointer");
+
+            mouseMove(control, control.width / 2 + 3, control.height / 2 + 3);
+            tryVerify(() => at(control).y < before.y, Waits.limit, "the empty room closes at the pointer's move");
+        }
+
         // The nearest colour drawn behind an item.
         function groundOf(item) {
             for (let up = item.parent; up; up = up.parent) {
