@@ -616,6 +616,9 @@ QSize AlbumController::developedSize(const PhotoAsset& photo) const
 
 QVariantList AlbumController::spreads() const
 {
+    // A file's place and its changes are taken at each publish.
+    if (m_spreadList.revision == m_revision && m_spreadList.spreads == album().spreads)
+        return m_spreadList.list;
     QVariantList list;
     list.reserve(spreadCount());
     for (int i = 0; i < spreadCount(); ++i) {
@@ -640,6 +643,7 @@ QVariantList AlbumController::spreads() const
                                  QStringLiteral("image://spread/%1/%2").arg(i).arg(m_revision)},
                                 {QStringLiteral("photos"), photos}});
     }
+    m_spreadList = {m_revision, album().spreads, list};
     return list;
 }
 

@@ -447,6 +447,14 @@ class AlbumController : public QObject, public DocumentDoor
     // How often each watched file changed, by path: part of the address of
     // its picture on the timeline, so that a changed file is drawn anew.
     QHash<QString, int> m_fileChanges;
+    // The timeline's list as last read, with the publish and the spreads it
+    // was made of: each read would otherwise locate every placed file again.
+    struct SpreadList {
+        int revision = -1;
+        QList<AlbumSpread> spreads;
+        QVariantList list;
+    };
+    mutable SpreadList m_spreadList;
 
     // Crop of each stored recipe, so that reading every photograph's
     // developed size does not parse every recipe again. GUI thread only.

@@ -19,7 +19,8 @@
 //   verdicts and grid thumbnails included, against the thumbnail cache making
 //   the same files' thumbnails alone on a pool of the same size.
 // Run under a display, e.g.
-//   xvfb-run -a -s "-screen 0 1600x1000x24" bench_verdicts [folder of JPEG photographs]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" bench_verdicts [--showing] [folder of JPEG photographs]
+// --showing times the album's first showing alone.
 // The bench runs itself as the child process of each open: --open, --prime,
 // --album and --print, each followed by a profile folder and a project file.
 #include "albumcontroller.h"
@@ -646,6 +647,11 @@ int benchRun(int argc, char** argv)
 {
     QTemporaryDir work;
     if (!work.isValid()) return failed("No temporary folder.");
+    const bool showingOnly = argc > 1 && QByteArray(argv[1]) == "--showing";
+    if (showingOnly) {
+        --argc;
+        ++argv;
+    }
     const QString from =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(BREVO_TEST_PHOTOS);
     std::printf("load %s, %d processor threads\n", loadAverage().c_str(),
@@ -675,8 +681,9 @@ int benchRun(int argc, char** argv)
                 kPhotos, kLargeWidth, kLargeHeight, static_cast<long long>(large.size()),
                 qPrintable(from), setup.elapsed() / 1000.0);
 
-    if (!timeOpens(work.path(), projects)) return 1;
+    if (!showingOnly && !timeOpens(work.path(), projects)) return 1;
     if (!timeAlbumShowing(work.path(), projects)) return 1;
+    if (showingOnly) return 0;
     if (!timePrintDialog(work.path(), projects.placed, kPhotos, kRefreshGoalMs)) return 1;
     const QString many = manyPlaced(large, work.path());
     if (many.isEmpty()) return failed("Could not make the project of 600 photographs.");

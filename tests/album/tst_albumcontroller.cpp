@@ -465,6 +465,50 @@ class TestAlbumController : public QObject
         QVERIFY(photos.at(0).toMap().value("thumb").toString().startsWith("image://thumb/"));
     }
 
+    // The list is kept between reads; every change of what it shows still
+    // shows at the next read.
+    void timelineShowsEveryChangeOfItsPhotographs_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("edit") << "edit";
+        QTest::newRow("frame filled through the document") << "design";
+        QTest::newRow("frame filled in the working copy") << "working copy";
+        QTest::newRow("file written anew") << "file";
+    }
+
+    void timelineShowsEveryChangeOfItsPhotographs()
+    {
+        QFETCH(QString, change);
+        Rig rig;
+        const QString a = rig.add("a.jpg", QSize(60, 40), gradient({60, 40}));
+        const QString b = rig.add("b.jpg", QSize(60, 40), gradient({60, 40}));
+        rig.attach();
+        rig.design({spreadOf({frame(a), frame({})})});
+        const auto photos = [&rig] {
+            return rig.album.spreads().first().toMap().value("photos").toList();
+        };
+        const auto firstThumb = [&photos] {
+            return photos().first().toMap().value("thumb").toString();
+        };
+        const QString before = firstThumb();
+        QCOMPARE(photos().size(), 1);
+        if (change == "edit") {
+            rig.session->setEdits({{a, QByteArray(R"({"exposure":0.5})")}}, "Exposure");
+            QVERIFY(firstThumb() != before);
+        } else if (change == "design" || change == "working copy") {
+            if (change == "design")
+                rig.design({spreadOf({frame(a), frame(b)})});
+            else
+                rig.album.changeSpread()->layers[1].asset = b;
+            QCOMPARE(photos().size(), 2);
+            QCOMPARE(photos().at(1).toMap().value("assetId").toString(), b);
+        } else {
+            const QString path = rig.session->resolvePath(rig.session->assets().first());
+            QVERIFY(gradient({60, 40}).mirrored().save(path, "JPEG"));
+            QTRY_VERIFY_WITH_TIMEOUT(firstThumb() != before, test::kWaitMs);
+        }
+    }
+
     void uniqueLayoutsCountInHalfMillimetres_data()
     {
         QTest::addColumn<QList<double>>("lefts");
