@@ -201,36 +201,94 @@ std::vector<std::uint8_t> depthInHole(const std::vector<std::uint8_t>& mask, int
     return depth;
 }
 
-// Fills the masked pixels of a region reduced to side pixels on its long side,
-// then carries the fill on, doubling the size each level, to finish pixels
-// (the region's own size at most) near the hole, so that the fill has the
-// detail of its surroundings there. What is left to the region's own size is
-// taken unsearched: each pixel copies the region's own pixel that its level
-// pixel's match points to, with the light the level's evening gave it there.
-void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
-                 std::uint32_t seed, int side, int finish, std::vector<int>* sources,
-                 const std::vector<std::uint8_t>* avoid)
+namespace
 {
-    const int longSide = std::max(width, height);
-    const double s = static_cast<double>(side) / longSide;
+
+// A region's fill at the finest level it was searched at: the level, its
+// mask, the part of the region it shows and its matches.
+struct SearchedLevel {
+    ImageBuffer level;
+    std::vector<std::uint8_t> mask;
+    Rect at;
+    detail::FillField field;
+};
+
+// What the levels search in: the region, its hole and the pixels kept from
+// the fill's sources, each width × height.
+struct LevelSource {
+    const ImageBuffer& region;
+    const std::vector<std::uint8_t>& mask;
+    const std::vector<std::uint8_t>* avoid; // null for none
+    int width, height;
+    std::uint32_t seed;
+};
+
+// The region reduced to side pixels on its long side, filled.
+SearchedLevel coarseLevel(const LevelSource& from, int side)
+{
+    const int width = from.width, height = from.height;
+    const double s = static_cast<double>(side) / std::max(width, height);
     const int a = std::max(static_cast<int>(roundHalfAway(s * width)), kMinFillSide);
     const int b = std::max(static_cast<int>(roundHalfAway(s * height)), kMinFillSide);
     const Rect whole{0, 0, width - 1, height - 1};
-    ImageBuffer level = region.scaledToFit(std::max(a, b));
-    const std::vector<std::uint8_t> coarseMask = maskOfLevel(
-        mask, width, height, whole, level.width, level.height, static_cast<int>(1.0 / s));
-    std::vector<std::uint8_t> levelMask; // the last carried level's, once there is one
-    const bool avoids = avoid && avoid->size() == mask.size();
+    SearchedLevel out{from.region.scaledToFit(std::max(a, b)), {}, whole, {}};
+    const int u = static_cast<int>(1.0 / s);
+    out.mask = maskOfLevel(from.mask, width, height, whole, out.level.width, out.level.height, u);
     const std::vector<std::uint8_t> coarseAvoid =
-        avoids ? maskOfLevel(*avoid, width, height, whole, level.width, level.height,
-                             static_cast<int>(1.0 / s))
-               : std::vector<std::uint8_t>();
-    detail::FillField field;
-    detail::fillKeepingField(level, coarseMask, seed, field, avoids ? &coarseAvoid : nullptr);
+        from.avoid
+            ? maskOfLevel(*from.avoid, width, height, whole, out.level.width, out.level.height, u)
+            : std::vector<std::uint8_t>();
+    detail::fillKeepingField(out.level, out.mask, from.seed, out.field,
+                             from.avoid ? &coarseAvoid : nullptr);
+    return out;
+}
 
-    Rect at = whole; // the part of the region the last level shows
-    int levelSide = std::max(level.width, level.height);
-    const Rect window = field.width > 0 ? carriedWindow(field, coarseMask, width, height) : Rect{};
+// The fill carried on from the level before to the part window of the region
+// at levelSide pixels on the region's long side, searched again there.
+SearchedLevel carriedLevel(const LevelSource& from, SearchedLevel before, const Rect& window,
+                           int levelSide, std::uint32_t step)
+{
+    const int width = from.width, height = from.height;
+    const int longSide = std::max(width, height);
+    const int ww = window.width(), wh = window.height();
+    ImageBuffer next = cropOf(from.region, window);
+    std::vector<std::uint8_t> nextMask, nextAvoid;
+    if (levelSide < longSide) {
+        const double f = static_cast<double>(levelSide) / longSide;
+        next = next.scaledToFit(
+            std::max(static_cast<int>(roundHalfAway(std::max(ww, wh) * f)), kMinFillSide));
+        nextMask = maskOfLevel(from.mask, width, height, window, next.width, next.height,
+                               static_cast<int>(1.0 / f));
+        if (from.avoid)
+            nextAvoid = maskOfLevel(*from.avoid, width, height, window, next.width, next.height,
+                                    static_cast<int>(1.0 / f));
+    } else {
+        nextMask = maskOfLevel(from.mask, width, height, window, ww, wh, 0);
+        if (from.avoid) nextAvoid = maskOfLevel(*from.avoid, width, height, window, ww, wh, 0);
+    }
+    const ImageBuffer& level = before.level;
+    const Rect& at = before.at;
+    const detail::LevelMap map{
+        static_cast<double>(ww) / next.width * level.width / at.width(),
+        static_cast<double>(wh) / next.height * level.height / at.height(),
+        static_cast<double>(window.left - at.left) * level.width / at.width(),
+        static_cast<double>(window.top - at.top) * level.height / at.height()};
+    detail::carryOn(next, nextMask, from.seed + step,
+                    levelSide < longSide ? kCarryIterations : kFullSizeIterations, map,
+                    before.field, from.avoid ? &nextAvoid : nullptr);
+    return {std::move(next), std::move(nextMask), window, std::move(before.field)};
+}
+
+// The region's hole searched reduced, then carried on, doubling the size each
+// level, to finish pixels near the hole.
+SearchedLevel searchedLevels(const LevelSource& from, int side, int finish)
+{
+    const int longSide = std::max(from.width, from.height);
+    SearchedLevel searched = coarseLevel(from, side);
+    int levelSide = std::max(searched.level.width, searched.level.height);
+    const Rect window = searched.field.width > 0
+                            ? carriedWindow(searched.field, searched.mask, from.width, from.height)
+                            : Rect{};
     // Short of the region's own size, a level less than twice the one before
     // adds little detail for its passes over the region. A finish so near the
     // region's own size that the full size, searched once, costs no more than
@@ -242,219 +300,289 @@ void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int
                        : finish < longSide && finish < 2 * levelSide ? levelSide
                                                                      : std::min(finish, longSide);
     for (std::uint32_t step = 1; !window.empty() && levelSide < target; ++step) {
-        const int ww = window.width(), wh = window.height();
         // The same holds for each later step: the copies take the rest.
         if (step > 1 && target < longSide && target < 2 * levelSide) break;
         levelSide = std::min(levelSide * 2, target);
-        ImageBuffer next = cropOf(region, window);
-        std::vector<std::uint8_t> nextMask, nextAvoid;
-        if (levelSide < longSide) {
-            const double f = static_cast<double>(levelSide) / longSide;
-            next = next.scaledToFit(
-                std::max(static_cast<int>(roundHalfAway(std::max(ww, wh) * f)), kMinFillSide));
-            nextMask = maskOfLevel(mask, width, height, window, next.width, next.height,
-                                   static_cast<int>(1.0 / f));
-            if (avoids)
-                nextAvoid = maskOfLevel(*avoid, width, height, window, next.width, next.height,
-                                        static_cast<int>(1.0 / f));
-        } else {
-            nextMask = maskOfLevel(mask, width, height, window, ww, wh, 0);
-            if (avoids) nextAvoid = maskOfLevel(*avoid, width, height, window, ww, wh, 0);
-        }
-        const detail::LevelMap map{
-            static_cast<double>(ww) / next.width * level.width / at.width(),
-            static_cast<double>(wh) / next.height * level.height / at.height(),
-            static_cast<double>(window.left - at.left) * level.width / at.width(),
-            static_cast<double>(window.top - at.top) * level.height / at.height()};
-        detail::carryOn(next, nextMask, seed + step,
-                        levelSide < longSide ? kCarryIterations : kFullSizeIterations, map, field,
-                        avoids ? &nextAvoid : nullptr);
-        level = std::move(next);
-        levelMask = std::move(nextMask);
-        at = window;
+        searched = carriedLevel(from, std::move(searched), window, levelSide, step);
     }
+    return searched;
+}
 
-    const bool full = level.width == at.width() && level.height == at.height();
+constexpr int kNoCopy = std::numeric_limits<int>::min();
+
+// Where the region's pixels in the hole's box copy theirs from: under each
+// column and row of the box, the level pixel whose match it takes (the
+// nearest patch centre's, by the level's edge, where no patch is centred, as
+// the levels carry matches on); the level's pixels those and their taps read;
+// and per level pixel there, how far off at the region's size its match lies
+// (kNoCopy across for none).
+struct CopyMap {
+    std::vector<int> levelColumn, levelRow;
+    Rect under;
+    std::vector<int> moveX, moveY;
+};
+
+CopyMap copyMapOf(const SearchedLevel& searched, const Rect& box, const std::vector<Tap>& columns,
+                  const std::vector<Tap>& rows, int width, int height)
+{
+    const ImageBuffer& level = searched.level;
+    const Rect& at = searched.at;
     const double sx = static_cast<double>(level.width) / at.width();
     const double sy = static_cast<double>(level.height) / at.height();
-    // The bilinear samples of each column and row, found once.
-    const std::vector<Tap> columns = bilinearTaps(sx, at.left, width, level.width);
-    const std::vector<Tap> rows = bilinearTaps(sy, at.top, height, level.height);
-    size_t holes = 0;
-    const Rect box = holeBox(mask, width, height, &holes);
-    // A level pixel's match, moved as far at the region's size, points to the
-    // region's own pixel there: a fill enlarged from the level would be a soft
-    // disc in sharp surroundings. Beyond the region, or onto the hole, the
-    // level's bilinear sample stands.
-    const bool copies = !full && field.width == level.width && field.height == level.height;
-    // As the levels carry matches on: under each column and row of the box,
-    // the nearest patch centre's, by the level's edge, where no patch is
-    // centred.
-    std::vector<int> levelColumn, levelRow;
-    Rect under; // the level's pixels the box's copies and their taps read
-    if (copies) {
-        levelColumn.resize(static_cast<size_t>(width));
-        levelRow.resize(static_cast<size_t>(height));
-        for (int x = box.left; x <= box.right; ++x)
-            levelColumn[static_cast<size_t>(x)] =
-                std::clamp(static_cast<int>(std::floor((x - at.left + 0.5) * sx)), kPatchRadius,
-                           level.width - 1 - kPatchRadius);
-        for (int y = box.top; y <= box.bottom; ++y)
-            levelRow[static_cast<size_t>(y)] =
-                std::clamp(static_cast<int>(std::floor((y - at.top + 0.5) * sy)), kPatchRadius,
-                           level.height - 1 - kPatchRadius);
-        const auto& firstColumn = columns[static_cast<size_t>(box.left)];
-        const auto& lastColumn = columns[static_cast<size_t>(box.right)];
-        const auto& firstRow = rows[static_cast<size_t>(box.top)];
-        const auto& lastRow = rows[static_cast<size_t>(box.bottom)];
-        under = {std::min(firstColumn.a, levelColumn[static_cast<size_t>(box.left)]),
-                 std::min(firstRow.a, levelRow[static_cast<size_t>(box.top)]),
-                 std::max(lastColumn.b, levelColumn[static_cast<size_t>(box.right)]),
-                 std::max(lastRow.b, levelRow[static_cast<size_t>(box.bottom)])};
-    }
+    CopyMap m{std::vector<int>(static_cast<size_t>(width)),
+              std::vector<int>(static_cast<size_t>(height)),
+              {},
+              {},
+              {}};
+    for (int x = box.left; x <= box.right; ++x)
+        m.levelColumn[static_cast<size_t>(x)] =
+            std::clamp(static_cast<int>(std::floor((x - at.left + 0.5) * sx)), kPatchRadius,
+                       level.width - 1 - kPatchRadius);
+    for (int y = box.top; y <= box.bottom; ++y)
+        m.levelRow[static_cast<size_t>(y)] =
+            std::clamp(static_cast<int>(std::floor((y - at.top + 0.5) * sy)), kPatchRadius,
+                       level.height - 1 - kPatchRadius);
+    m.under = {
+        std::min(columns[static_cast<size_t>(box.left)].a,
+                 m.levelColumn[static_cast<size_t>(box.left)]),
+        std::min(rows[static_cast<size_t>(box.top)].a, m.levelRow[static_cast<size_t>(box.top)]),
+        std::max(columns[static_cast<size_t>(box.right)].b,
+                 m.levelColumn[static_cast<size_t>(box.right)]),
+        std::max(rows[static_cast<size_t>(box.bottom)].b,
+                 m.levelRow[static_cast<size_t>(box.bottom)])};
+    const Rect& under = m.under;
     const int uw = under.width();
-    // What the evening changes on the level there, carried on to the pixels
-    // copied: only its hole, whose pixels are kept first.
-    const std::vector<std::uint8_t>& finalMask = levelMask.empty() ? coarseMask : levelMask;
+    m.moveX.assign(static_cast<size_t>(uw) * under.height(), kNoCopy);
+    m.moveY.assign(m.moveX.size(), 0);
+    overRows(uw, under.height(), [&](int first, int end) {
+        for (int ly = under.top + first; ly < under.top + end; ++ly)
+            for (int lx = under.left; lx <= under.right; ++lx) {
+                const int match = searched.field.match[static_cast<size_t>(ly) * level.width + lx];
+                if (match < 0) continue;
+                const int my = rowOf(match, level.width), mx = match - my * level.width;
+                const size_t u = static_cast<size_t>(ly - under.top) * uw + (lx - under.left);
+                m.moveX[u] = static_cast<int>(std::lround((mx - lx) / sx));
+                m.moveY[u] = static_cast<int>(std::lround((my - ly) / sy));
+            }
+    });
+    return m;
+}
+
+// The level's light evened in place; what the evening changed on its hole
+// within under, kept when copies are carried on from it (empty otherwise, or
+// when it changed nothing).
+std::vector<float> evenedLevel(SearchedLevel& searched, const Rect& under, bool copies)
+{
+    ImageBuffer& level = searched.level;
+    const std::vector<std::uint8_t>& mask = searched.mask;
+    const int uw = under.width();
     std::vector<float> evened;
     const auto overUnder = [&](const auto& body) {
         overRows(uw, under.height(), [&](int first, int end) {
             for (int j = under.top + first; j < under.top + end; ++j)
                 for (int i = under.left; i <= under.right; ++i)
-                    if (finalMask[static_cast<size_t>(j) * level.width + i])
+                    if (mask[static_cast<size_t>(j) * level.width + i])
                         body(pixelAt(level, i, j),
                              evened.data() +
                                  (static_cast<size_t>(j - under.top) * uw + (i - under.left)) * 3);
         });
     };
+    // Only its hole's pixels are kept first.
     if (copies) {
         evened.assign(static_cast<size_t>(uw) * under.height() * 3, 0.0f);
         overUnder([](const float* v, float* d) { std::copy_n(v, 3, d); });
     }
-    const bool changed = evenLight(level, finalMask, field);
+    const bool changed = evenLight(level, mask, searched.field);
     if (copies && changed)
         overUnder([](const float* v, float* d) {
             for (int k = 0; k < 3; ++k)
                 d[k] = v[k] - d[k];
         });
     if (copies && !changed) std::vector<float>().swap(evened);
-    // How far off at the region's size the match of each level pixel there
-    // lies.
-    constexpr int kNoCopy = std::numeric_limits<int>::min();
-    std::vector<int> moveX, moveY;
-    if (copies) {
-        moveX.assign(static_cast<size_t>(uw) * under.height(), kNoCopy);
-        moveY.assign(moveX.size(), 0);
-        overRows(uw, under.height(), [&](int first, int end) {
-            for (int ly = under.top + first; ly < under.top + end; ++ly)
-                for (int lx = under.left; lx <= under.right; ++lx) {
-                    const int match = field.match[static_cast<size_t>(ly) * level.width + lx];
-                    if (match < 0) continue;
-                    const int my = rowOf(match, level.width), mx = match - my * level.width;
-                    const size_t u = static_cast<size_t>(ly - under.top) * uw + (lx - under.left);
-                    moveX[u] = static_cast<int>(std::lround((mx - lx) / sx));
-                    moveY[u] = static_cast<int>(std::lround((my - ly) / sy));
-                }
-        });
-    }
-    const size_t stride = static_cast<size_t>(level.width) * 3;
-    // A level much smaller than the hole's box has each of its rows sampled
-    // across for many rows of the box: that is done once a level row.
+    return evened;
+}
+
+// A level much smaller than the hole's box has each of its rows sampled
+// across for many rows of the box: that is done once a level row.
+std::vector<float> rowsSampledAcross(const ImageBuffer& level, const Rect& box,
+                                     const std::vector<Tap>& columns)
+{
     const int bw = box.width();
-    std::vector<float> across;
-    if (!full && box.height() >= 4 * level.height) {
-        across.resize(static_cast<size_t>(level.height) * bw * 3);
-        for (int j = 0; j < level.height; ++j) {
-            const float* line = level.pixels.data() + static_cast<size_t>(j) * stride;
-            float* o = across.data() + static_cast<size_t>(j) * bw * 3;
-            for (int x = box.left; x <= box.right; ++x, o += 3) {
-                const Tap& c = columns[static_cast<size_t>(x)];
-                for (int k = 0; k < 3; ++k)
-                    o[k] = line[c.a * 3 + k] + (line[c.b * 3 + k] - line[c.a * 3 + k]) * c.t;
-            }
+    const size_t stride = static_cast<size_t>(level.width) * 3;
+    std::vector<float> across(static_cast<size_t>(level.height) * bw * 3);
+    for (int j = 0; j < level.height; ++j) {
+        const float* line = level.pixels.data() + static_cast<size_t>(j) * stride;
+        float* o = across.data() + static_cast<size_t>(j) * bw * 3;
+        for (int x = box.left; x <= box.right; ++x, o += 3) {
+            const Tap& c = columns[static_cast<size_t>(x)];
+            for (int k = 0; k < 3; ++k)
+                o[k] = line[c.a * 3 + k] + (line[c.b * 3 + k] - line[c.a * 3 + k]) * c.t;
         }
     }
-    const auto copied = [&](int x, int y, const Tap& c, const Tap& r, float* o) {
-        const size_t u = static_cast<size_t>(levelRow[static_cast<size_t>(y)] - under.top) * uw +
-                         (levelColumn[static_cast<size_t>(x)] - under.left);
-        if (moveX[u] == kNoCopy) return false;
-        const int fx = x + moveX[u], fy = y + moveY[u];
-        if (fx < 0 || fy < 0 || fx >= width || fy >= height ||
-            mask[static_cast<size_t>(fy) * width + fx])
-            return false;
-        if (sources) (*sources)[static_cast<size_t>(y) * width + x] = fy * width + fx;
-        const float* from = pixelAt(region, fx, fy);
-        if (evened.empty()) {
-            std::copy_n(from, 3, o);
-            return true;
-        }
-        const size_t upper = static_cast<size_t>(r.a - under.top) * uw;
-        const size_t lower = static_cast<size_t>(r.b - under.top) * uw;
-        const size_t left = static_cast<size_t>(c.a - under.left);
-        const size_t right = static_cast<size_t>(c.b - under.left);
-        const float* d00 = evened.data() + (upper + left) * 3;
-        const float* d10 = evened.data() + (upper + right) * 3;
-        const float* d01 = evened.data() + (lower + left) * 3;
-        const float* d11 = evened.data() + (lower + right) * 3;
-        for (int k = 0; k < 3; ++k) {
-            const float top = d00[k] + (d10[k] - d00[k]) * c.t;
-            const float bottom = d01[k] + (d11[k] - d01[k]) * c.t;
-            o[k] = std::max(from[k] + top + (bottom - top) * r.t, 0.0f);
-        }
+    return across;
+}
+
+// What the hole's pixels are written from.
+struct WriteBack {
+    const SearchedLevel& searched;
+    const std::vector<std::uint8_t>& mask; // the region's
+    int width, height;
+    const std::vector<Tap>& columns;
+    const std::vector<Tap>& rows;
+    const Rect& box;
+    bool full, copies;
+    const CopyMap& copyMap;
+    const std::vector<float>& evened;
+    const std::vector<float>& across;
+    std::vector<int>* sources;
+};
+
+// The region's own pixel that the match of the level pixel under (x, y)
+// points to, moved as far at the region's size, with the light the evening
+// gave there; false beyond the region or onto the hole.
+bool copiedPixel(const WriteBack& wb, const ImageBuffer& region, int x, int y, const Tap& c,
+                 const Tap& r, float* o)
+{
+    const CopyMap& m = wb.copyMap;
+    const Rect& under = m.under;
+    const int uw = under.width(), width = wb.width;
+    const size_t u = static_cast<size_t>(m.levelRow[static_cast<size_t>(y)] - under.top) * uw +
+                     (m.levelColumn[static_cast<size_t>(x)] - under.left);
+    if (m.moveX[u] == kNoCopy) return false;
+    const int fx = x + m.moveX[u], fy = y + m.moveY[u];
+    if (fx < 0 || fy < 0 || fx >= width || fy >= wb.height ||
+        wb.mask[static_cast<size_t>(fy) * width + fx])
+        return false;
+    if (wb.sources) (*wb.sources)[static_cast<size_t>(y) * width + x] = fy * width + fx;
+    const float* from = region.pixels.data() + (static_cast<size_t>(fy) * region.width + fx) * 3;
+    if (wb.evened.empty()) {
+        std::copy_n(from, 3, o);
         return true;
-    };
+    }
+    const size_t upper = static_cast<size_t>(r.a - under.top) * uw;
+    const size_t lower = static_cast<size_t>(r.b - under.top) * uw;
+    const size_t left = static_cast<size_t>(c.a - under.left);
+    const size_t right = static_cast<size_t>(c.b - under.left);
+    const float* d00 = wb.evened.data() + (upper + left) * 3;
+    const float* d10 = wb.evened.data() + (upper + right) * 3;
+    const float* d01 = wb.evened.data() + (lower + left) * 3;
+    const float* d11 = wb.evened.data() + (lower + right) * 3;
+    for (int k = 0; k < 3; ++k) {
+        const float top = d00[k] + (d10[k] - d00[k]) * c.t;
+        const float bottom = d01[k] + (d11[k] - d01[k]) * c.t;
+        o[k] = std::max(from[k] + top + (bottom - top) * r.t, 0.0f);
+    }
+    return true;
+}
+
+// A hole pixel of the level at the region's own size: the level's pixel, and
+// where it came from.
+void takenWhole(const WriteBack& wb, int x, int y, float* o)
+{
+    const SearchedLevel& s = wb.searched;
+    const ImageBuffer& level = s.level;
+    const Rect& at = s.at;
+    const int width = wb.width;
+    std::copy_n(level.pixels.data() +
+                    (static_cast<size_t>(y - at.top) * level.width + (x - at.left)) * 3,
+                3, o);
+    if (!wb.sources) return;
+    const int match =
+        s.field.width != level.width
+            ? -1
+            : s.field.match[static_cast<size_t>(y - at.top) * level.width + (x - at.left)];
+    const int my = match < 0 ? 0 : rowOf(match, level.width);
+    const int from = (my + at.top) * width + match - my * level.width + at.left;
+    (*wb.sources)[static_cast<size_t>(y) * width + x] =
+        match < 0 || wb.mask[static_cast<size_t>(from)] ? -1 : from;
+}
+
+// One row of the hole's box written back into the region.
+void writtenRow(const WriteBack& wb, ImageBuffer& region, int y)
+{
+    const ImageBuffer& level = wb.searched.level;
+    const size_t stride = static_cast<size_t>(level.width) * 3;
+    const int width = wb.width, bw = wb.box.width();
+    const std::uint8_t* m = wb.mask.data() + static_cast<size_t>(y) * width;
+    const Tap& r = wb.rows[static_cast<size_t>(y)];
+    const float* upper = level.pixels.data() + static_cast<size_t>(r.a) * stride;
+    const float* lower = level.pixels.data() + static_cast<size_t>(r.b) * stride;
+    const bool sampledAcross = !wb.across.empty();
+    const float* top =
+        sampledAcross ? wb.across.data() + static_cast<size_t>(r.a) * bw * 3 : nullptr;
+    const float* bottom =
+        sampledAcross ? wb.across.data() + static_cast<size_t>(r.b) * bw * 3 : nullptr;
+    for (int x = wb.box.left; x <= wb.box.right; ++x) {
+        const size_t bx = static_cast<size_t>(x - wb.box.left) * 3;
+        if (!m[x]) continue;
+        float* o = pixelAt(region, x, y);
+        if (!sampledAcross && wb.full) {
+            takenWhole(wb, x, y, o);
+            continue;
+        }
+        const Tap& c = wb.columns[static_cast<size_t>(x)];
+        if (wb.copies && copiedPixel(wb, region, x, y, c, r, o)) continue;
+        if (wb.sources) (*wb.sources)[static_cast<size_t>(y) * width + x] = -1;
+        if (sampledAcross) {
+            for (int k = 0; k < 3; ++k)
+                o[k] = top[bx + k] + (bottom[bx + k] - top[bx + k]) * r.t;
+            continue;
+        }
+        const float* p00 = upper + c.a * 3;
+        const float* p10 = upper + c.b * 3;
+        const float* p01 = lower + c.a * 3;
+        const float* p11 = lower + c.b * 3;
+        for (int k = 0; k < 3; ++k) {
+            const float t = p00[k] + (p10[k] - p00[k]) * c.t;
+            const float b = p01[k] + (p11[k] - p01[k]) * c.t;
+            o[k] = t + (b - t) * r.t;
+        }
+    }
+}
+
+} // namespace
+
+// Fills the masked pixels of a region reduced to side pixels on its long side,
+// then carries the fill on, doubling the size each level, to finish pixels
+// (the region's own size at most) near the hole, so that the fill has the
+// detail of its surroundings there. What is left to the region's own size is
+// taken unsearched: each pixel copies the region's own pixel that its level
+// pixel's match points to, with the light the level's evening gave it there.
+void fillReduced(ImageBuffer& region, const std::vector<std::uint8_t>& mask, int width, int height,
+                 std::uint32_t seed, int side, int finish, std::vector<int>* sources,
+                 const std::vector<std::uint8_t>* avoid)
+{
+    const bool avoids = avoid && avoid->size() == mask.size();
+    SearchedLevel searched =
+        searchedLevels({region, mask, avoids ? avoid : nullptr, width, height, seed}, side, finish);
+    const ImageBuffer& level = searched.level;
+    const Rect& at = searched.at;
+    const bool full = level.width == at.width() && level.height == at.height();
+    // The bilinear samples of each column and row, found once.
+    const std::vector<Tap> columns =
+        bilinearTaps(static_cast<double>(level.width) / at.width(), at.left, width, level.width);
+    const std::vector<Tap> rows =
+        bilinearTaps(static_cast<double>(level.height) / at.height(), at.top, height, level.height);
+    size_t holes = 0;
+    const Rect box = holeBox(mask, width, height, &holes);
+    // A level pixel's match, moved as far at the region's size, points to the
+    // region's own pixel there: a fill enlarged from the level would be a soft
+    // disc in sharp surroundings. Beyond the region, or onto the hole, the
+    // level's bilinear sample stands.
+    const bool copies =
+        !full && searched.field.width == level.width && searched.field.height == level.height;
+    const CopyMap copyMap =
+        copies ? copyMapOf(searched, box, columns, rows, width, height) : CopyMap{};
+    const std::vector<float> evened = evenedLevel(searched, copyMap.under, copies);
+    const std::vector<float> across = !full && box.height() >= 4 * level.height
+                                          ? rowsSampledAcross(level, box, columns)
+                                          : std::vector<float>();
+    const WriteBack wb{searched, mask,   width,   height, columns, rows,   box,
+                       full,     copies, copyMap, evened, across,  sources};
     // Each masked pixel costs about as much as a pass over a dozen others.
     const RowBody writeBack = [&](int first, int end) {
-        for (int y = box.top + first; y < box.top + end; ++y) {
-            const std::uint8_t* m = mask.data() + static_cast<size_t>(y) * width;
-            const Tap& r = rows[static_cast<size_t>(y)];
-            const float* upper = level.pixels.data() + static_cast<size_t>(r.a) * stride;
-            const float* lower = level.pixels.data() + static_cast<size_t>(r.b) * stride;
-            if (!across.empty()) {
-                const float* top = across.data() + static_cast<size_t>(r.a) * bw * 3;
-                const float* bottom = across.data() + static_cast<size_t>(r.b) * bw * 3;
-                for (int x = box.left; x <= box.right; ++x, top += 3, bottom += 3) {
-                    if (!m[x]) continue;
-                    float* o = pixelAt(region, x, y);
-                    if (copies && copied(x, y, columns[static_cast<size_t>(x)], r, o)) continue;
-                    if (sources) (*sources)[static_cast<size_t>(y) * width + x] = -1;
-                    for (int k = 0; k < 3; ++k)
-                        o[k] = top[k] + (bottom[k] - top[k]) * r.t;
-                }
-                continue;
-            }
-            for (int x = box.left; x <= box.right; ++x) {
-                if (!m[x]) continue;
-                float* o = pixelAt(region, x, y);
-                if (full) {
-                    std::copy_n(pixelAt(level, x - at.left, y - at.top), 3, o);
-                    if (sources) {
-                        const int match =
-                            field.width != level.width
-                                ? -1
-                                : field.match[static_cast<size_t>(y - at.top) * level.width +
-                                              (x - at.left)];
-                        const int my = match < 0 ? 0 : rowOf(match, level.width);
-                        const int from = (my + at.top) * width + match - my * level.width + at.left;
-                        (*sources)[static_cast<size_t>(y) * width + x] =
-                            match < 0 || mask[static_cast<size_t>(from)] ? -1 : from;
-                    }
-                    continue;
-                }
-                const Tap& c = columns[static_cast<size_t>(x)];
-                if (copies && copied(x, y, c, r, o)) continue;
-                if (sources) (*sources)[static_cast<size_t>(y) * width + x] = -1;
-                const float* p00 = upper + c.a * 3;
-                const float* p10 = upper + c.b * 3;
-                const float* p01 = lower + c.a * 3;
-                const float* p11 = lower + c.b * 3;
-                for (int k = 0; k < 3; ++k) {
-                    const float top = p00[k] + (p10[k] - p00[k]) * c.t;
-                    const float bottom = p01[k] + (p11[k] - p01[k]) * c.t;
-                    o[k] = top + (bottom - top) * r.t;
-                }
-            }
-        }
+        for (int y = box.top + first; y < box.top + end; ++y)
+            writtenRow(wb, region, y);
     };
     if (holes * 16 < kSerialPixels)
         writeBack(0, box.height());

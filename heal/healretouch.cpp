@@ -333,6 +333,117 @@ ImageBuffer retouchedAtOwnSize(const ImageBuffer& photograph, const Retouch& ret
     return out;
 }
 
+namespace
+{
+
+// Per pixel of a picture w × h, the box of the photograph it stands for.
+struct Boxes {
+    std::vector<int> x0, x1, y0, y1;
+};
+
+Boxes boxesFor(const Retouch& retouch, int w, int h)
+{
+    Boxes b{std::vector<int>(static_cast<size_t>(w)), std::vector<int>(static_cast<size_t>(w)),
+            std::vector<int>(static_cast<size_t>(h)), std::vector<int>(static_cast<size_t>(h))};
+    for (int i = 0; i < w; ++i)
+        boxAlong(i, retouch.width, w, &b.x0[static_cast<size_t>(i)], &b.x1[static_cast<size_t>(i)]);
+    for (int j = 0; j < h; ++j)
+        boxAlong(j, retouch.height, h, &b.y0[static_cast<size_t>(j)],
+                 &b.y1[static_cast<size_t>(j)]);
+    return b;
+}
+
+// Per row of tiles, the columns whose boxes reach a changed tile in that row,
+// so that a retouch of strokes far apart costs their tiles, not the rectangle
+// around them all.
+std::vector<std::vector<int>> columnsReaching(const Retouch& retouch, const Boxes& boxes)
+{
+    const int across = tilesAlong(retouch.width), down = tilesAlong(retouch.height);
+    const int w = static_cast<int>(boxes.x0.size());
+    std::vector<std::vector<int>> columnsOf(static_cast<size_t>(down));
+    for (int ty = 0; ty < down; ++ty) {
+        const int* row = retouch.tiles.data() + static_cast<size_t>(ty) * across;
+        if (std::none_of(row, row + across, [](int t) { return t >= 0; })) continue;
+        for (int i = 0; i < w; ++i) {
+            const int a = boxes.x0[static_cast<size_t>(i)] / kTile;
+            const int b = (boxes.x1[static_cast<size_t>(i)] - 1) / kTile;
+            if (std::any_of(row + a, row + b + 1, [](int t) { return t >= 0; }))
+                columnsOf[static_cast<size_t>(ty)].push_back(i);
+        }
+    }
+    return columnsOf;
+}
+
+// The columns, in order and once each, that reach a changed tile in any row
+// of tiles from ya to yb − 1, in columns: one vector a thread, refilled row
+// by row, spares an allocation a row.
+void columnsOfRows(const std::vector<std::vector<int>>& columnsOf, int ya, int yb,
+                   std::vector<int>& columns)
+{
+    columns.clear();
+    for (int ty = ya / kTile; ty <= (yb - 1) / kTile; ++ty) {
+        const std::vector<int>& more = columnsOf[static_cast<size_t>(ty)];
+        const size_t had = columns.size();
+        columns.insert(columns.end(), more.begin(), more.end());
+        std::inplace_merge(columns.begin(), columns.begin() + static_cast<std::ptrdiff_t>(had),
+                           columns.end());
+    }
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+}
+
+// The sum of the retouch's differences over the box [xa, xb) × [ya, yb);
+// false when it reaches no changed tile.
+bool deltaSumOver(const Retouch& retouch, int xa, int xb, int ya, int yb, double* sum)
+{
+    const int across = tilesAlong(retouch.width);
+    bool any = false;
+    for (int y = ya; y < yb; ++y)
+        for (int x = xa; x < xb;) {
+            // A tile without a difference is stepped over whole.
+            const int tileEnd = std::min((x / kTile + 1) * kTile, xb);
+            if (retouch.tiles[static_cast<size_t>(y / kTile) * across + x / kTile] < 0) {
+                x = tileEnd;
+                continue;
+            }
+            for (; x < tileEnd; ++x) {
+                const float* d = deltaAt(retouch, x, y);
+                sum[0] += d[0];
+                sum[1] += d[1];
+                sum[2] += d[2];
+            }
+            any = true;
+        }
+    return any;
+}
+
+// Each pixel of out whose box reaches a changed tile gains the mean
+// difference over its box.
+void addMeanDeltas(ImageBuffer& out, const Retouch& retouch)
+{
+    const int w = out.width;
+    const Boxes boxes = boxesFor(retouch, w, out.height);
+    const std::vector<std::vector<int>> columnsOf = columnsReaching(retouch, boxes);
+    parallelRows(out.height, [&](int first, int end) {
+        std::vector<int> columns;
+        for (int j = first; j < end; ++j) {
+            const int ya = boxes.y0[static_cast<size_t>(j)], yb = boxes.y1[static_cast<size_t>(j)];
+            columnsOfRows(columnsOf, ya, yb, columns);
+            for (const int i : columns) {
+                const int xa = boxes.x0[static_cast<size_t>(i)];
+                const int xb = boxes.x1[static_cast<size_t>(i)];
+                double sum[3] = {0, 0, 0};
+                if (!deltaSumOver(retouch, xa, xb, ya, yb, sum)) continue;
+                const double count = static_cast<double>(yb - ya) * (xb - xa);
+                float* o = out.pixels.data() + (static_cast<size_t>(j) * w + i) * 3;
+                for (int c = 0; c < 3; ++c)
+                    o[c] += static_cast<float>(sum[c] / count);
+            }
+        }
+    });
+}
+
+} // namespace
+
 ImageBuffer retouched(const ImageBuffer& source, const Retouch& retouch)
 {
     ImageBuffer out;
@@ -343,75 +454,7 @@ ImageBuffer retouched(const ImageBuffer& source, const Retouch& retouch)
         const auto copies =
             qScopeGuard([&] { detail::copiesOn(out, retouch.strokes, retouch.made); });
         if (retouch.width < 1 || retouch.height < 1 || retouch.deltas.empty()) return;
-        const int w = source.width, h = source.height;
-        const int across = tilesAlong(retouch.width);
-        // Each pixel of the source stands for a box of the photograph.
-        std::vector<int> x0(static_cast<size_t>(w)), x1(x0.size());
-        std::vector<int> y0(static_cast<size_t>(h)), y1(y0.size());
-        for (int i = 0; i < w; ++i)
-            boxAlong(i, retouch.width, w, &x0[static_cast<size_t>(i)], &x1[static_cast<size_t>(i)]);
-        for (int j = 0; j < h; ++j)
-            boxAlong(j, retouch.height, h, &y0[static_cast<size_t>(j)],
-                     &y1[static_cast<size_t>(j)]);
-        // Only the pixels whose boxes reach a changed tile are visited: per
-        // row of tiles, the columns that reach one in that row, so that a
-        // retouch of strokes far apart costs their tiles, not the rectangle
-        // around them all.
-        const int down = tilesAlong(retouch.height);
-        std::vector<std::vector<int>> columnsOf(static_cast<size_t>(down));
-        for (int ty = 0; ty < down; ++ty) {
-            const int* row = retouch.tiles.data() + static_cast<size_t>(ty) * across;
-            if (std::none_of(row, row + across, [](int t) { return t >= 0; })) continue;
-            for (int i = 0; i < w; ++i) {
-                const int a = x0[static_cast<size_t>(i)] / kTile;
-                const int b = (x1[static_cast<size_t>(i)] - 1) / kTile;
-                if (std::any_of(row + a, row + b + 1, [](int t) { return t >= 0; }))
-                    columnsOf[static_cast<size_t>(ty)].push_back(i);
-            }
-        }
-        parallelRows(h, [&](int first, int end) {
-            std::vector<int> columns;
-            for (int j = first; j < end; ++j) {
-                const int ya = y0[static_cast<size_t>(j)], yb = y1[static_cast<size_t>(j)];
-                columns.clear();
-                for (int ty = ya / kTile; ty <= (yb - 1) / kTile; ++ty) {
-                    const std::vector<int>& more = columnsOf[static_cast<size_t>(ty)];
-                    const size_t had = columns.size();
-                    columns.insert(columns.end(), more.begin(), more.end());
-                    std::inplace_merge(columns.begin(),
-                                       columns.begin() + static_cast<std::ptrdiff_t>(had),
-                                       columns.end());
-                }
-                columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-                for (const int i : columns) {
-                    const int xa = x0[static_cast<size_t>(i)], xb = x1[static_cast<size_t>(i)];
-                    double sum[3] = {0, 0, 0};
-                    bool any = false;
-                    for (int y = ya; y < yb; ++y)
-                        for (int x = xa; x < xb;) {
-                            // A tile without a difference is stepped over whole.
-                            const int tileEnd = std::min((x / kTile + 1) * kTile, xb);
-                            if (retouch.tiles[static_cast<size_t>(y / kTile) * across + x / kTile] <
-                                0) {
-                                x = tileEnd;
-                                continue;
-                            }
-                            for (; x < tileEnd; ++x) {
-                                const float* d = deltaAt(retouch, x, y);
-                                sum[0] += d[0];
-                                sum[1] += d[1];
-                                sum[2] += d[2];
-                            }
-                            any = true;
-                        }
-                    if (!any) continue;
-                    const double count = static_cast<double>(yb - ya) * (xb - xa);
-                    float* o = out.pixels.data() + (static_cast<size_t>(j) * w + i) * 3;
-                    for (int c = 0; c < 3; ++c)
-                        o[c] += static_cast<float>(sum[c] / count);
-                }
-            }
-        });
+        addMeanDeltas(out, retouch);
     });
     if (!finished) return {};
     return out;

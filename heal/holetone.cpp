@@ -59,28 +59,28 @@ struct OutlineSample {
     float add[3] = {}, tone[3] = {}, moved[2] = {};
 };
 
-// The tone part: field's encoded fill brought to the picture's light round
-// the outline, in place; false when nothing was.
-bool evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole,
-                   size_t holes, const LightCells& grid, float strength)
+// A hole's box small enough works its cells on one thread.
+void overCells(const LightCells& grid, const RowBody& body)
+{
+    if (static_cast<size_t>(grid.box.width()) * grid.box.height() < kSerialPixels)
+        body(0, grid.gh);
+    else
+        parallelRows(grid.gh, body);
+}
+
+// Each cell's fill, and its pixels of the picture.
+std::vector<ToneCell> gatheredCells(const FillField& field, const std::vector<std::uint8_t>& mask,
+                                    const LightCells& grid)
 {
     const int w = field.width;
-    const int cell = grid.cell, gw = grid.gw, gh = grid.gh;
+    const int cell = grid.cell, gw = grid.gw;
     const Rect& box = grid.box;
-    const int bw = box.width(), bh = box.height();
-    std::vector<ToneCell> cells(static_cast<size_t>(gw) * gh);
+    std::vector<ToneCell> cells(static_cast<size_t>(gw) * grid.gh);
     const auto cellOf = [&](int x, int y) -> ToneCell& {
         return cells[static_cast<size_t>((y - box.top) / cell) * gw + (x - box.left) / cell];
     };
-    float* e = field.encoded.data();
-    const auto overCells = [&](const RowBody& body) {
-        if (static_cast<size_t>(bw) * bh < kSerialPixels)
-            body(0, gh);
-        else
-            parallelRows(gh, body);
-    };
-    // Each cell's fill, and its pixels of the picture.
-    const RowBody gather = [&](int first, int end) {
+    const float* e = field.encoded.data();
+    overCells(grid, [&](int first, int end) {
         for (int y = box.top + first * cell; y <= std::min(box.top + end * cell - 1, box.bottom);
              ++y)
             for (int x = box.left; x <= box.right; ++x) {
@@ -104,12 +104,22 @@ bool evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, cons
                 at.moved[1] += static_cast<float>(s / w - y);
                 ++at.fillCount;
             }
-    };
-    overCells(gather);
-    // Each cell by the outline, with its neighbours, says how far the fill's
-    // light is from the picture's there.
-    std::vector<OutlineSample> outline;
-    std::vector<int> sampleOf(cells.size(), -1);
+    });
+    return cells;
+}
+
+// The cells by the outline that say something, and per cell its sample's
+// place among them, or -1.
+struct Outline {
+    std::vector<OutlineSample> samples;
+    std::vector<int> sampleOf;
+};
+
+// Each cell by the outline, with its neighbours, says how far the fill's
+// light is from the picture's there.
+Outline outlineOf(const std::vector<ToneCell>& cells, int gw, int gh)
+{
+    Outline outline{{}, std::vector<int>(cells.size(), -1)};
     for (int j = 0; j < gh; ++j)
         for (int i = 0; i < gw; ++i) {
             const ToneCell& own = cells[static_cast<size_t>(j) * gw + i];
@@ -141,60 +151,73 @@ bool evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, cons
             // not the fill's light.
             const double q = apart / (kToneAlike * kToneAlike);
             s.weight = static_cast<float>((own.outerCount + own.fillCount) / (1.0 + q * q));
-            sampleOf[static_cast<size_t>(j) * gw + i] = static_cast<int>(outline.size());
-            outline.push_back(s);
+            outline.sampleOf[static_cast<size_t>(j) * gw + i] =
+                static_cast<int>(outline.samples.size());
+            outline.samples.push_back(s);
         }
-    if (outline.empty()) return false;
-    // Each cell of the hole takes the corrections of the outline near it, the
-    // nearer, the more alike in tone and the nearer the place its pixels were
-    // taken from, the more.
+    return outline;
+}
+
+// The correction of one cell of the hole: the outline's near it, the nearer,
+// the more alike in tone and the nearer the place its pixels were taken from,
+// the more.
+void correctionOf(ToneCell& c, int i, int j, const Outline& outline, const LightCells& grid)
+{
+    const int gw = grid.gw, gh = grid.gh;
     const float toneApart = 1.0f / (kToneApart * kToneApart);
-    const float movedApart = 1.0f / (kMovedApart * kMovedApart * cell * cell);
-    const double doubtOf = kDoubt * cell * cell;
-    const RowBody spreadIn = [&](int first, int end) {
-        for (int j = first; j < end; ++j)
-            for (int i = 0; i < gw; ++i) {
-                ToneCell& c = cells[static_cast<size_t>(j) * gw + i];
-                if (c.fillCount <= 0) continue;
-                float tone[3];
+    const float movedApart = 1.0f / (kMovedApart * kMovedApart * grid.cell * grid.cell);
+    float tone[3];
+    for (int k = 0; k < 3; ++k)
+        tone[k] = c.fill[k] / c.fillCount;
+    const float mx = c.moved[0] / c.fillCount, my = c.moved[1] / c.fillCount;
+    double sum[3] = {}, weight = kDoubt * grid.cell * grid.cell;
+    // Deep inside a hole much thicker than its mean, as a blob with a thin
+    // tail, the reach grows until the outline is in it.
+    int seen = 0;
+    for (int reach = kToneReach; seen == 0; reach *= 2) {
+        for (int nj = std::max(j - reach, 0); nj <= std::min(j + reach, gh - 1); ++nj)
+            for (int ni = std::max(i - reach, 0); ni <= std::min(i + reach, gw - 1); ++ni) {
+                const int at = outline.sampleOf[static_cast<size_t>(nj) * gw + ni];
+                if (at < 0) continue;
+                const OutlineSample& s = outline.samples[static_cast<size_t>(at)];
+                const float dx = static_cast<float>(ni - i), dy = static_cast<float>(nj - j);
+                const float a = tone[0] - s.tone[0], b = tone[1] - s.tone[1],
+                            d = tone[2] - s.tone[2];
+                const float ox = mx - s.moved[0], oy = my - s.moved[1];
+                const double g = s.weight / ((dx * dx + dy * dy + 0.25f) *
+                                             (1.0f + (a * a + b * b + d * d) * toneApart) *
+                                             (1.0f + (ox * ox + oy * oy) * movedApart));
                 for (int k = 0; k < 3; ++k)
-                    tone[k] = c.fill[k] / c.fillCount;
-                const float mx = c.moved[0] / c.fillCount, my = c.moved[1] / c.fillCount;
-                double sum[3] = {}, weight = doubtOf;
-                // Deep inside a hole much thicker than its mean, as a blob with
-                // a thin tail, the reach grows until the outline is in it.
-                int seen = 0;
-                for (int reach = kToneReach; seen == 0; reach *= 2) {
-                    for (int nj = std::max(j - reach, 0); nj <= std::min(j + reach, gh - 1); ++nj)
-                        for (int ni = std::max(i - reach, 0); ni <= std::min(i + reach, gw - 1);
-                             ++ni) {
-                            const int at = sampleOf[static_cast<size_t>(nj) * gw + ni];
-                            if (at < 0) continue;
-                            const OutlineSample& s = outline[static_cast<size_t>(at)];
-                            const float dx = static_cast<float>(ni - i),
-                                        dy = static_cast<float>(nj - j);
-                            const float a = tone[0] - s.tone[0], b = tone[1] - s.tone[1],
-                                        d = tone[2] - s.tone[2];
-                            const float ox = mx - s.moved[0], oy = my - s.moved[1];
-                            const double g =
-                                s.weight / ((dx * dx + dy * dy + 0.25f) *
-                                            (1.0f + (a * a + b * b + d * d) * toneApart) *
-                                            (1.0f + (ox * ox + oy * oy) * movedApart));
-                            for (int k = 0; k < 3; ++k)
-                                sum[k] += g * s.add[k];
-                            weight += g;
-                            ++seen;
-                        }
-                    if (reach >= std::max(gw, gh)) break;
-                }
-                for (int k = 0; k < 3; ++k)
-                    c.add[k] = static_cast<float>(sum[k] / weight);
-                c.set = true;
+                    sum[k] += g * s.add[k];
+                weight += g;
+                ++seen;
             }
-    };
-    overCells(spreadIn);
-    // Cells beside the hole take their neighbours' in it, for the bilinear
-    // samples at its edge.
+        if (reach >= std::max(gw, gh)) break;
+    }
+    for (int k = 0; k < 3; ++k)
+        c.add[k] = static_cast<float>(sum[k] / weight);
+    c.set = true;
+}
+
+// The cells with every cell of the hole's correction set.
+std::vector<ToneCell> correctedCells(std::vector<ToneCell> cells, const Outline& outline,
+                                     const LightCells& grid)
+{
+    overCells(grid, [&](int first, int end) {
+        for (int j = first; j < end; ++j)
+            for (int i = 0; i < grid.gw; ++i) {
+                ToneCell& c = cells[static_cast<size_t>(j) * grid.gw + i];
+                if (c.fillCount > 0) correctionOf(c, i, j, outline, grid);
+            }
+    });
+    return cells;
+}
+
+// Cells beside the hole take their neighbours' in it, for the bilinear
+// samples at its edge.
+std::vector<std::array<float, 3>> spreadCorrections(const std::vector<ToneCell>& cells, int gw,
+                                                    int gh)
+{
     std::vector<std::array<float, 3>> spread(cells.size());
     for (int j = 0; j < gh; ++j)
         for (int i = 0; i < gw; ++i) {
@@ -216,17 +239,26 @@ bool evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, cons
             for (int k = 0; k < 3; ++k)
                 spread[at][k] = n > 0 ? sum[k] / static_cast<float>(n) : 0.0f;
         }
-    const std::vector<Tap>& columns = grid.columns;
-    const std::vector<Tap>& rows = grid.rows;
+    return spread;
+}
+
+// The hole's pixels of field's encoded fill with the cells' corrections
+// sampled bilinearly, strength of them.
+void addCorrections(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole,
+                    size_t holes, const LightCells& grid,
+                    const std::vector<std::array<float, 3>>& spread, float strength)
+{
+    const int w = field.width, gw = grid.gw;
+    float* e = field.encoded.data();
     const RowBody write = [&](int first, int end) {
         for (int y = hole.top + first; y < hole.top + end; ++y) {
-            const Tap& r = rows[static_cast<size_t>(y)];
+            const Tap& r = grid.rows[static_cast<size_t>(y)];
             const std::array<float, 3>* upper = spread.data() + static_cast<size_t>(r.a) * gw;
             const std::array<float, 3>* lower = spread.data() + static_cast<size_t>(r.b) * gw;
             const size_t row = static_cast<size_t>(y) * w;
             for (int x = hole.left; x <= hole.right; ++x) {
                 if (!mask[row + x]) continue;
-                const Tap& c = columns[static_cast<size_t>(x)];
+                const Tap& c = grid.columns[static_cast<size_t>(x)];
                 float* o = e + (row + x) * 3;
                 for (int k = 0; k < 3; ++k) {
                     const float top = upper[c.a][k] + (upper[c.b][k] - upper[c.a][k]) * c.t;
@@ -242,6 +274,19 @@ bool evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, cons
         write(0, hole.height());
     else
         parallelRows(hole.height(), write);
+}
+
+// The tone part: field's encoded fill brought to the picture's light round
+// the outline, in place; false when nothing was.
+bool evenAtOutline(FillField& field, const std::vector<std::uint8_t>& mask, const Rect& hole,
+                   size_t holes, const LightCells& grid, float strength)
+{
+    const std::vector<ToneCell> cells = gatheredCells(field, mask, grid);
+    const Outline outline = outlineOf(cells, grid.gw, grid.gh);
+    if (outline.samples.empty()) return false;
+    const std::vector<ToneCell> corrected = correctedCells(cells, outline, grid);
+    addCorrections(field, mask, hole, holes, grid, spreadCorrections(corrected, grid.gw, grid.gh),
+                   strength);
     return true;
 }
 
@@ -269,8 +314,8 @@ bool evenLight(ImageBuffer& image, const std::vector<std::uint8_t>& mask, FillFi
 
     LightCells grid;
     grid.cell = cell;
-    grid.box = clippedTo({hole.left - cell, hole.top - cell, hole.right + cell, hole.bottom + cell},
-                         w, h);
+    grid.box =
+        clippedTo({hole.left - cell, hole.top - cell, hole.right + cell, hole.bottom + cell}, w, h);
     grid.gw = (grid.box.width() + cell - 1) / cell;
     grid.gh = (grid.box.height() + cell - 1) / cell;
     grid.columns = bilinearTaps(1.0 / cell, grid.box.left, w, grid.gw);
