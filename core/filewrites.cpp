@@ -2,12 +2,16 @@
 
 #include "foundation.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,6 +49,31 @@ bool flushFully(QFileDevice& file)
 
 namespace files
 {
+
+bool writeEntryWhole(const QString& entry, const QList<QByteArrayView>& pieces)
+{
+    static std::atomic<quint64> writes = 0;
+    const QString part = entry + QStringLiteral(".%1-%2.part")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(writes.fetch_add(1, std::memory_order_relaxed));
+    QFile file(part);
+    // Folders are made as they are first needed, not asked after at every write.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+        (!QDir().mkpath(QFileInfo(entry).absolutePath()) ||
+         !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)))
+        return false;
+    bool written = true;
+    for (const QByteArrayView piece : pieces)
+        written = written && writeFully(file, QByteArray::fromRawData(piece.data(), piece.size()));
+    written = written && flushFully(file);
+    file.close();
+    if (!written || std::rename(QFile::encodeName(part).constData(),
+                                QFile::encodeName(entry).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
 
 namespace
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,13 @@ bool flushFully(QFileDevice& file);
 
 namespace files
 {
+
+// Writes a cache entry whole: pieces one after another under a name of this
+// write's own (entry.<pid>-<n>.part), then renamed over entry, so that a reader
+// meets the old entry or the new, never a part. Not synced: a crash may leave
+// an entry empty or cut short, which its reader takes as none. The folder is
+// made only when the write finds none. False when nothing was written.
+bool writeEntryWhole(const QString& entry, const QList<QByteArrayView>& pieces);
 
 // A new file that a write fills before it takes its own name, locked for as
 // long as this object holds it: a sweep of what killed writes left behind, in

@@ -160,7 +160,7 @@ void ProjectSession::storeAlbum(const Album& album, const QString& label, Step s
     m_albumStep = {m_undoStack.push({label,
                                      [this, before]() { applyAlbum(before); },
                                      [this, album]() { applyAlbum(album); },
-                                     {QString(), album.id, changedPage(before, album)}}),
+                                     {QString(), album.id, changedPage(before, album), {}}}),
                    before};
     applyAlbum(album);
 }
@@ -283,7 +283,7 @@ QString ProjectSession::addDocument(const Album& document, const QString& label)
     m_undoStack.push({label,
                       [this, id]() { eraseDocument(id); },
                       [this, document]() { insertDocument(document); },
-                      {QString(), id, -1}});
+                      {QString(), id, -1, {}}});
     insertDocument(document);
     return id;
 }
@@ -310,7 +310,7 @@ bool ProjectSession::removeDocument(const QString& id, const QString& label)
     m_undoStack.push({label,
                       [this, removed]() { insertDocument(removed); },
                       [this, id]() { eraseDocument(id); },
-                      {QString(), id, -1}});
+                      {QString(), id, -1, {}}});
     eraseDocument(id);
     return true;
 }

@@ -52,7 +52,7 @@ struct Header {
     quint32 version;
     qint32 width, height;
     quint64 strokeBytes, tiles, deltas, pixels;
-    quint64 made; // how many of the strokes the tiles hold
+    quint64 made;      // how many of the strokes the tiles hold
     char checksum[20]; // SHA-1 of everything after the header
 };
 
@@ -228,30 +228,13 @@ bool writeEntry(const QString& entry, const QByteArray& strokes, const Retouch& 
     const QByteArray checksum = sum.result();
     std::memcpy(header.checksum, checksum.constData(), sizeof header.checksum);
 
-    // Written whole under a name of this write's own, then renamed over the
-    // entry: a reader meets the old entry or the new, never a part.
-    static std::atomic<quint64> writes = 0;
-    const QString part = entry + QStringLiteral(".%1-%2.part")
-                                     .arg(QCoreApplication::applicationPid())
-                                     .arg(writes.fetch_add(1, std::memory_order_relaxed));
-    QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
-        (!QDir().mkpath(QFileInfo(entry).absolutePath()) ||
-         !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)))
-        return false;
-    const auto put = [&file](QByteArrayView bytes) {
-        return writeFully(file, QByteArray::fromRawData(bytes.data(), bytes.size()));
-    };
-    const bool written = put({reinterpret_cast<const char*>(&header), qsizetype(sizeof header)}) &&
-                         put(strokes) && put(bytesOf(r.tiles)) && put(bytesOf(r.deltas)) &&
-                         put(bytesOf(r.pixels)) && flushFully(file);
-    file.close();
-    if (!written || std::rename(QFile::encodeName(part).constData(),
-                                QFile::encodeName(entry).constData()) != 0) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
+    // A reader meets the old entry or the new, never a part.
+    return files::writeEntryWhole(
+        entry, {{reinterpret_cast<const char*>(&header), qsizetype(sizeof header)},
+                strokes,
+                bytesOf(r.tiles),
+                bytesOf(r.deltas),
+                bytesOf(r.pixels)});
 }
 
 struct Found {

@@ -221,24 +221,9 @@ QImage ThumbnailCache::thumbnail(const QString& path, int edge, const QByteArray
 
 void ThumbnailCache::store(const QString& entry, const QByteArray& bytes)
 {
-    // An entry or a failure mark, written whole under a name of this write's own, then renamed over
-    // the entry: a reader meets the old entry or the new, never a part. Not synced: a crash may
-    // leave an entry empty, which reads as none and is made again.
-    static std::atomic<quint64> writes = 0;
-    const QString part = entry + QStringLiteral(".%1-%2.part")
-                                     .arg(QCoreApplication::applicationPid())
-                                     .arg(writes.fetch_add(1, std::memory_order_relaxed));
-    QFile file(part);
-    // Folders are made as they are first needed, not asked after at every write.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
-        (!QDir().mkpath(QFileInfo(entry).absolutePath()) ||
-         !file.open(QIODevice::WriteOnly | QIODevice::NewOnly)))
-        return;
-    const bool written = writeFully(file, bytes) && flushFully(file);
-    file.close();
-    if (!written ||
-        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(entry).constData()) != 0)
-        QFile::remove(part);
+    // An entry or a failure mark: a reader meets the old or the new, never a part, and an entry
+    // a crash left empty reads as none and is made again.
+    files::writeEntryWhole(entry, {bytes});
 }
 
 qint64 ThumbnailCache::diskUsageBytes() const

@@ -972,12 +972,12 @@ class TestSession : public QObject
         Album album = s->album();
         album.spreads.append(page());
         QVERIFY(s->setAlbum(album, QStringLiteral("Add Spread")).ok);
-        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{QString(), album.id, -1}));
+        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{QString(), album.id, -1, {}}));
         album.spreads[1].background = QStringLiteral("#aa0000");
         QVERIFY(s->setAlbum(album, QStringLiteral("Background")).ok);
-        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{QString(), album.id, 1}));
+        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{QString(), album.id, 1, {}}));
         s->setEdits({{p[2], QByteArrayLiteral("{\"v\":1,\"x\":1}")}}, QStringLiteral("Contrast"));
-        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{p[2], QString(), -1}));
+        QCOMPARE(s->undoStack().undoTarget(), (UndoStack::Target{p[2], QString(), -1, {}}));
         s->setStars(ids({p[0]}), 3);
         QVERIFY(s->undoStack().undoTarget().isEmpty());
         s->undoStack().undo();
