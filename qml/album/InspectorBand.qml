@@ -9,7 +9,7 @@ Rectangle {
 
     width: parent ? parent.width : 100
     height: 24
-    color: Theme.dark ? "#26272a" : "#efefed"
+    color: Theme.band
 
     Text {
         anchors.centerIn: parent

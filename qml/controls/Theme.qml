@@ -12,6 +12,8 @@ QtObject {
     readonly property color window: dark ? "#141516" : "#f2f2f0"
     readonly property color panel: dark ? "#1b1c1e" : "#fbfbfa"
     readonly property color raised: dark ? "#232527" : "#ffffff"
+    // The designer inspector's section bands.
+    readonly property color band: dark ? "#26272a" : "#efefed"
     // Raised, all but see-through: a badge over a photograph.
     readonly property color raisedVeil: Qt.rgba(raised.r, raised.g, raised.b, 0.94)
     readonly property color hover: dark ? "#2b2d30" : "#eaeae7"
