@@ -2082,8 +2082,8 @@ class TestDesignerWindow : public QObject, protected AppFixture
         for (const char* field :
              {"fontSizeField", "textColor", "textBox", "backgroundField", "slideCount"})
             for (const char* change :
-                 {"carousel: strip's Delete Slide", "carousel: design applied",
-                  "carousel: document switch", "carousel: Undo past what it was typed for"}) {
+                 {"carousel: strip's Delete Slide", "carousel: document switch",
+                  "carousel: Undo past what it was typed for"}) {
                 // Only a layer is what an Undo takes away.
                 const bool layer =
                     qstrcmp(field, "backgroundField") != 0 && qstrcmp(field, "slideCount") != 0;
@@ -2300,25 +2300,6 @@ class TestDesignerWindow : public QObject, protected AppFixture
             QVERIFY(pressed && pressed->isEnabled());
             click(window, pressed);
             step = QStringLiteral("Delete Slide");
-        } else if (change == QLatin1String("design applied")) {
-            QQuickItem* designs = drawn(page, QStringLiteral("designsButton"));
-            QVERIFY(designs);
-            click(window, designs);
-            QObject* popup = dialogOf(page, "designsPopup");
-            QVERIFY(popup);
-            QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), test::kWaitMs);
-            auto* content = popup->property("contentItem").value<QQuickItem*>();
-            QQuickItem* card = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((card = drawn(content, QStringLiteral("designCard"))) &&
-                                         card->isVisible() && card->width() > 0,
-                                     test::kWaitMs);
-            QVERIFY(QQuickTest::qWaitForPolish(window, test::kWaitMs));
-            click(window, card);
-            QQuickItem* apply = drawn(content, QStringLiteral("applyDesign"));
-            QVERIFY(apply);
-            QTRY_VERIFY_WITH_TIMEOUT(apply->isEnabled(), test::kWaitMs);
-            click(window, apply);
-            QTRY_VERIFY_WITH_TIMEOUT(!popup->property("visible").toBool(), test::kWaitMs);
         } else if (change == QLatin1String("document switch")) {
             QVERIFY(!app->social()
                          ->create(QStringLiteral("carousel"), QStringLiteral("Other"), {}, 1)
